@@ -1,0 +1,64 @@
+# The plug-in: JUCE's shared-code library "Kestrova" plus one target per format.
+
+juce_add_binary_data(KestrovaResources SOURCES ${PROJECT_SOURCE_DIR}/resources/logo.svg)
+
+juce_add_plugin(Kestrova
+    PRODUCT_NAME "Kestrova"
+    COMPANY_NAME "Kestrova Audio"
+    COMPANY_WEBSITE "https://kestrova.audio"
+    COMPANY_EMAIL "hello@kestrova.audio"
+    DESCRIPTION "Three-band transient shaper"
+    VERSION 1.0.6
+    PLUGIN_MANUFACTURER_CODE vRTQ
+    PLUGIN_CODE Hv3k
+    FORMATS VST3
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics)
+
+target_sources(Kestrova PRIVATE
+    ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp)
+
+target_compile_definitions(Kestrova PUBLIC
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_VST3_CAN_REPLACE_VST2=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+# Declarations that JUCE 7.0.5's VST3 wrapper needs to read and write VST 2 banks.
+target_include_directories(Kestrova PUBLIC ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat)
+
+target_link_libraries(Kestrova
+    PRIVATE
+        KestrovaResources
+        juce::juce_audio_processors
+        juce::juce_audio_formats
+        juce::juce_gui_basics
+        kestrova_engine
+        PkgConfig::AUDIO_CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+if(KESTROVA_LTO)
+    target_link_libraries(Kestrova PUBLIC juce::juce_recommended_lto_flags)
+endif()
+
+# Export nothing from the module but its entry points.
+target_link_options(Kestrova_VST3 PRIVATE
+    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")
+
+# Lets a tool or test link the plug-in's shared code, compiled once, with the same settings.
+function(kestrova_use_shared_code target)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:Kestrova,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:Kestrova,COMPILE_DEFINITIONS>)
+    target_link_libraries(${target} PRIVATE Kestrova kestrova_engine)
+endfunction()

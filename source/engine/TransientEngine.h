@@ -1,0 +1,88 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace kestrova
+{
+
+// Detector thresholds selected by the Sensitivity index, least sensitive first.
+// Each entry is an excess of the peak follower over the smooth follower, in natural-log units.
+inline constexpr std::array<float, 12> sensitivityThresholds { 10.0f, 5.0f, 2.5f, 1.0f, 0.5f, 0.25f,
+                                                               0.18f, 0.12f, 0.1f, 0.07f, 0.04f, 0.01f };
+
+// One-pole coefficient for a half-life of `seconds`: 1 - 2^(-1 / (sampleRate * seconds)),
+// evaluated in double precision; a half-life of 0 gives exactly 1.
+float halfLifeCoefficient (float sampleRate, float seconds);
+
+// Largest amount by which a band's linear gain may exceed 1 for an amount in dB: 10^(dB/20) - 1.
+float amountFactorForDecibels (float decibels);
+
+// Half-life of a crossover lowpass at `hz`: one eighth of the period.
+float crossoverHalfLife (float hz);
+
+// Threshold for a Sensitivity value; the index is truncated and kept inside the table.
+float thresholdForSensitivity (float sensitivity);
+
+// Detector and gain state of one band. Fields written by the parameter setters are atomic
+// because a setter may run on another thread while the audio thread reads them; relaxed
+// order is enough since each is an independent 32-bit value read once per sample.
+struct BandDetector
+{
+    std::atomic<float> threshold { 0.0f };
+    float kneeWidth = 0.0f;
+    float kneePower = 1.0f;
+    std::atomic<float> amountFactor { 0.0f };
+
+    float attackTime = 0.0f;
+    float attackCoeff = 1.0f;
+    float peakReleaseTime = 0.0f;
+    float peakReleaseCoeff = 1.0f;
+    float smoothTime = 0.0f;
+    float smoothCoeff = 1.0f;
+
+    float peak = -1000.0f;
+    float smooth = 0.0f;
+    float gainLog = 0.0f;
+};
+
+// Three-band transient shaper: two parallel one-pole lowpasses split the signal, each band's
+// detector lifts that band's gain on attacks, and the weighted bands are summed again.
+class TransientEngine
+{
+public:
+    enum Band { low, mid, high };
+
+    // Stores the rate, clears every memory, restarts start-up averaging and computes all
+    // coefficients from provisional values; the owner applies its parameters right after.
+    void setUp (float newSampleRate);
+
+    // The three setters may run on any thread while processSample runs; they touch no memory.
+    void setAmounts (float lowDb, float midDb, float highDb);
+    void setThreshold (float value);
+    void setCrossovers (float lowHz, float highHz);
+
+    void processSample (float inLeft, float inRight, float& outLeft, float& outRight);
+
+    // Read by setCrossovers, which may run on another thread than setUp.
+    std::atomic<float> sampleRate { 48000.0f };
+
+    std::atomic<float> lowSplitTime { 0.0f };
+    std::atomic<float> lowSplitCoeff { 1.0f };
+    std::atomic<float> highSplitTime { 0.0f };
+    std::atomic<float> highSplitCoeff { 1.0f };
+    float lowSplitState[2] {};
+    float highSplitState[2] {};
+
+    std::array<BandDetector, 3> bands;
+
+    std::uint32_t warmupCount = 1;
+    std::uint32_t warmupLimit = 0;
+    float warmupWeight = 1.0f;
+
+private:
+    float processBand (BandDetector& band, float s0, float s1, float weight);
+};
+
+} // namespace kestrova

@@ -1,0 +1,133 @@
+#include "VexalProcessor.h"
+
+#include "ParameterLayout.h"
+#include "../engine/ChannelRouting.h"
+
+namespace kestrova
+{
+namespace
+{
+float read (const std::atomic<float>& value)
+{
+    return value.load (std::memory_order_relaxed);
+}
+
+bool isMonoOrStereo (const juce::AudioChannelSet& set)
+{
+    return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+} // namespace
+
+VexalProcessor::VexalProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "PARAMS", createParameterLayout())
+{
+    engine.setUp (48000.0f);
+
+    for (auto* id : parameterIds::all)
+        parameters.addParameterListener (id, this);
+
+    parameters.state = juce::ValueTree ("Kestrova");
+}
+
+VexalProcessor::~VexalProcessor() = default;
+
+const juce::String VexalProcessor::getName() const
+{
+    return "Kestrova";
+}
+
+void VexalProcessor::prepareToPlay (double sampleRate, int)
+{
+    engine.setUp (static_cast<float> (static_cast<int> (sampleRate)));
+    applyAmounts();
+    applySensitivity();
+    applyCrossovers();
+
+    activeInputs = juce::jmin (getTotalNumInputChannels(), 2);
+    activeOutputs = juce::jmin (getTotalNumOutputChannels(), 2);
+}
+
+void VexalProcessor::releaseResources() {}
+
+void VexalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processChannels (engine, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                     activeInputs, activeOutputs, buffer.getNumSamples());
+}
+
+double VexalProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VexalProcessor::acceptsMidi() const { return false; }
+bool VexalProcessor::producesMidi() const { return false; }
+bool VexalProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* VexalProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool VexalProcessor::hasEditor() const { return true; }
+
+int VexalProcessor::getNumPrograms() { return 1; }
+int VexalProcessor::getCurrentProgram() { return 0; }
+void VexalProcessor::setCurrentProgram (int) {}
+const juce::String VexalProcessor::getProgramName (int) { return {}; }
+void VexalProcessor::changeProgramName (int, const juce::String&) {}
+
+void VexalProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::MemoryOutputStream stream (destData, false);
+    parameters.state.writeToStream (stream);
+}
+
+void VexalProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (juce::jmax (sizeInBytes, 0)));
+
+    if (tree.isValid())
+        parameters.replaceState (tree);
+}
+
+bool VexalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return isMonoOrStereo (layouts.getMainOutputChannelSet())
+        && isMonoOrStereo (layouts.getMainInputChannelSet());
+}
+
+void VexalProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    namespace ids = parameterIds;
+
+    const auto storeIn = [newValue] (std::atomic<float>& cached) { cached.store (newValue, std::memory_order_relaxed); };
+
+    if (parameterID == ids::bassAmount)         { storeIn (bassAmount);    applyAmounts(); }
+    else if (parameterID == ids::midAmount)     { storeIn (midAmount);     applyAmounts(); }
+    else if (parameterID == ids::trebleAmount)  { storeIn (trebleAmount);  applyAmounts(); }
+    else if (parameterID == ids::lowCrossover)  { storeIn (lowCrossover);  applyCrossovers(); }
+    else if (parameterID == ids::highCrossover) { storeIn (highCrossover); applyCrossovers(); }
+    else if (parameterID == ids::sensitivity)   { storeIn (sensitivity);   applySensitivity(); }
+}
+
+void VexalProcessor::applyAmounts()
+{
+    engine.setAmounts (read (bassAmount), read (midAmount), read (trebleAmount));
+}
+
+void VexalProcessor::applyCrossovers()
+{
+    engine.setCrossovers (read (lowCrossover), read (highCrossover));
+}
+
+void VexalProcessor::applySensitivity()
+{
+    engine.setThreshold (thresholdForSensitivity (read (sensitivity)));
+}
+
+} // namespace kestrova
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new kestrova::VexalProcessor();
+}
