@@ -136,7 +136,7 @@ void TransientEngine::setCrossovers (float lowHz, float highHz)
     store (highSplitCoeff, halfLifeCoefficient (rate, highTime));
 }
 
-float TransientEngine::processBand (BandDetector& band, float s0, float s1, float weight)
+float processBandDetector (BandDetector& band, float s0, float s1, float weight)
 {
     const float level = std::log (std::max (std::fabs (s1), std::fabs (s0)) + logFloor);
 
@@ -192,9 +192,9 @@ void TransientEngine::processSample (float inLeft, float inRight, float& outLeft
         lowBand[ch] = lowLP[ch];
     }
 
-    const float gainLow = processBand (bands[low], lowBand[0], lowBand[1], w);
-    const float gainMid = processBand (bands[mid], midBand[0], midBand[1], w);
-    const float gainHigh = processBand (bands[high], highBand[0], highBand[1], w);
+    const float gainLow = processBandDetector (bands[low], lowBand[0], lowBand[1], w);
+    const float gainMid = processBandDetector (bands[mid], midBand[0], midBand[1], w);
+    const float gainHigh = processBandDetector (bands[high], highBand[0], highBand[1], w);
 
     float out[2];
     for (int ch = 0; ch < 2; ++ch)

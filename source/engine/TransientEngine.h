@@ -47,6 +47,11 @@ struct BandDetector
     float gainLog = 0.0f;
 };
 
+// One sample of a band's detector: follows the louder channel's log level, turns the peak's
+// excess over the smooth level into a target gain through the soft knee, smooths the gain and
+// returns it as a linear factor of at least 1. `weight` is the start-up averaging floor.
+float processBandDetector (BandDetector& band, float s0, float s1, float weight);
+
 // Three-band transient shaper: two parallel one-pole lowpasses split the signal, each band's
 // detector lifts that band's gain on attacks, and the weighted bands are summed again.
 class TransientEngine
@@ -81,8 +86,6 @@ public:
     std::uint32_t warmupLimit = 0;
     float warmupWeight = 1.0f;
 
-private:
-    float processBand (BandDetector& band, float s0, float s1, float weight);
 };
 
 } // namespace kestrova
