@@ -1,6 +1,8 @@
 #include "VexalProcessor.h"
 
 #include "ParameterLayout.h"
+#include "StateReader.h"
+#include "../editor/VexalEditor.h"
 #include "../engine/ChannelRouting.h"
 
 namespace kestrova
@@ -65,7 +67,7 @@ bool VexalProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* VexalProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new VexalEditor (*this);
 }
 
 bool VexalProcessor::hasEditor() const { return true; }
@@ -84,7 +86,10 @@ void VexalProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VexalProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto tree = juce::ValueTree::readFromData (data, static_cast<size_t> (juce::jmax (sizeInBytes, 0)));
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    auto tree = readStateTree (data, static_cast<size_t> (sizeInBytes));
 
     if (tree.isValid())
         parameters.replaceState (tree);

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace kestrova
+{
+
+// Reads a tree in JUCE's binary ValueTree format exactly as ValueTree::readFromData does for
+// intact and for truncated data, but safe for any bytes a host may hand over: a count is never
+// trusted beyond the bytes that remain, and nesting deeper than `maximumNestingDepth` ends the
+// read there, as if the data ended. An empty root type gives an invalid tree.
+juce::ValueTree readStateTree (const void* data, size_t numBytes);
+
+inline constexpr int maximumNestingDepth = 64;
+
+} // namespace kestrova
