@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Kestrova and runs either the main job or every test.
-#   tools/dev.sh main   install dependencies, build Release, install the plug-in for this user
+#   tools/dev.sh main   install dependencies, build Release, install the plug-in for this user and
+#                       render the demo clip through it
 #   tools/dev.sh test   install dependencies, build, run every test (including a ThreadSanitizer build)
 # Both are idempotent: packages are installed only when missing and builds are incremental.
 set -euo pipefail
@@ -42,6 +43,8 @@ configure_and_build() {
 run_main() {
     configure_and_build
     cmake --install "$build" --component plugin
+    # Renders the synthesised demo loop through the plug-in and prints where the WAV and plot are.
+    cmake --build "$build" --target kestrova-demo
 }
 
 run_tests() {

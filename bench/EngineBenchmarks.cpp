@@ -1,0 +1,121 @@
+#include "processor/VexalProcessor.h"
+
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+
+enum class Material { drums, silence, silenceAfterBurst };
+
+// Ten seconds of a synthetic drum loop, of silence, or of a loud burst followed by silence
+// (the tails that decay towards subnormal values).
+std::vector<float> makeMaterial (Material material)
+{
+    std::vector<float> signal ((size_t) (10 * sampleRate), 0.0f);
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+    for (size_t i = 0; i < signal.size(); ++i)
+    {
+        const auto t = (float) (i % 12000) / (float) sampleRate;
+        if (material == Material::drums)
+            signal[i] = 0.7f * std::exp (-t * 25.0f) * std::sin (6.2831853f * 55.0f * t)
+                      + 0.3f * std::exp (-t * 90.0f) * noise (random);
+        else if (material == Material::silenceAfterBurst && i < 4800)
+            signal[i] = noise (random);
+    }
+    return signal;
+}
+
+// Time per frame, and how many 48 kHz instances one core could run at that cost.
+void reportPerFrame (benchmark::State& state, int framesPerIteration)
+{
+    using benchmark::Counter;
+    state.counters["per_frame"] = Counter ((double) framesPerIteration, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["instances_per_core"] = Counter ((double) framesPerIteration / sampleRate, Counter::kIsIterationInvariantRate);
+}
+
+void configure (kestrova::TransientEngine& engine)
+{
+    engine.setUp ((float) sampleRate);
+    engine.setAmounts (10.0f, 8.0f, 12.0f);
+    engine.setThreshold (kestrova::sensitivityThresholds[7]);
+    engine.setCrossovers (200.0f, 3000.0f);
+}
+
+void engineStereo (benchmark::State& state, Material material)
+{
+    const auto signal = makeMaterial (material);
+    kestrova::TransientEngine engine;
+    configure (engine);
+    size_t i = 0;
+
+    for (auto _ : state)
+    {
+        for (int n = 0; n < 512; ++n, i = (i + 1) % signal.size())
+        {
+            float l, r;
+            engine.processSample (signal[i], signal[signal.size() - 1 - i], l, r);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
+        }
+    }
+    reportPerFrame (state, 512);
+}
+
+void engineMono (benchmark::State& state)
+{
+    const auto signal = makeMaterial (Material::drums);
+    kestrova::TransientEngine engine;
+    configure (engine);
+    size_t i = 0;
+
+    for (auto _ : state)
+    {
+        for (int n = 0; n < 512; ++n, i = (i + 1) % signal.size())
+        {
+            float l, r;
+            engine.processSample (signal[i], 0.0f, l, r);
+            benchmark::DoNotOptimize (l);
+        }
+    }
+    reportPerFrame (state, 512);
+}
+
+void processorBlock (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto signal = makeMaterial (Material::drums);
+    kestrova::VexalProcessor processor;
+    processor.prepareToPlay (sampleRate, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    size_t offset = 0;
+
+    for (auto _ : state)
+    {
+        // Fresh input every block (the copy costs well under 1 % of the processing).
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, signal.data() + offset, 512);
+        offset = (offset + 512) % (signal.size() - 512);
+
+        processor.processBlock (buffer, midi);
+    }
+    reportPerFrame (state, 512);
+}
+} // namespace
+
+BENCHMARK_CAPTURE (engineStereo, drums, Material::drums);
+BENCHMARK_CAPTURE (engineStereo, silence, Material::silence);
+BENCHMARK_CAPTURE (engineStereo, silence_after_burst, Material::silenceAfterBurst);
+BENCHMARK (engineMono);
+BENCHMARK (processorBlock);
+
+BENCHMARK_MAIN();
