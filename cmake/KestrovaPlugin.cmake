@@ -22,7 +22,21 @@ juce_add_plugin(Kestrova
 
 target_sources(Kestrova PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
-    ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/VexalEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/AboutComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/labelCopyToClipboard.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/BooleanParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ChoiceParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParamControlItem.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterDisplayComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterGroupItem.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterListener.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/SliderParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/SwitchParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ValueColour.cpp)
 
 target_compile_definitions(Kestrova PUBLIC
     JUCE_WEB_BROWSER=0
@@ -50,6 +64,14 @@ if(KESTROVA_LTO)
     target_link_libraries(Kestrova PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
+# JUCE 7.0.5's wrapper registers no plug-in compatibility class. Its exported factory entry point
+# is renamed in its own translation unit, and the module exports ours, which adds that class.
+set_source_files_properties(
+    "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
+    PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=JuceGetPluginFactory)
+target_sources(Kestrova_VST3 PRIVATE
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp)
+
 # Export nothing from the module but its entry points.
 target_link_options(Kestrova_VST3 PRIVATE
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")
@@ -62,3 +84,10 @@ function(kestrova_use_shared_code target)
         $<TARGET_PROPERTY:Kestrova,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Kestrova kestrova_engine)
 endfunction()
+
+# Where `cmake --install` puts the VST3 bundle: the per-user folder that Linux hosts scan.
+set(KESTROVA_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Install folder of the VST3 bundle")
+install(DIRECTORY "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>/VST3/Kestrova.vst3"
+    DESTINATION "${KESTROVA_VST3_INSTALL_DIR}"
+    COMPONENT plugin
+    USE_SOURCE_PERMISSIONS)

@@ -1,0 +1,251 @@
+// The module's VST3 factory: JUCE 7.0.5's wrapper registers the audio module and the edit
+// controller but no plug-in compatibility class, which hosts read to map saved projects of a
+// VST 2 version onto this plug-in. The build (cmake/KestrovaPlugin.cmake) renames the wrapper's
+// exported GetPluginFactory to JuceGetPluginFactory, in the wrapper's translation unit only; the
+// factory exported here answers for JUCE's classes by forwarding and adds the compatibility class
+// after them.
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#pragma GCC diagnostic pop
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+extern "C" Steinberg::IPluginFactory* PLUGIN_API JuceGetPluginFactory();
+
+namespace kestrova
+{
+namespace
+{
+using namespace Steinberg;
+
+// Declared here because the VST3 interface headers that come with JUCE 7.0.5 predate it.
+class IPluginCompatibility : public FUnknown
+{
+public:
+    // Writes UTF-8 JSON naming, for each class of the factory, the classes it replaces.
+    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
+
+    static const FUID iid;
+};
+
+DECLARE_CLASS_IID (IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
+DEF_CLASS_IID (IPluginCompatibility)
+
+const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
+
+constexpr auto compatibilityCategory = "Plugin Compatibility Class";
+
+template <typename Interface>
+class RefCounted : public Interface
+{
+public:
+    uint32 PLUGIN_API addRef() override { return ++refCount; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto remaining = --refCount;
+
+        if (remaining == 0)
+            delete this;
+
+        return remaining;
+    }
+
+protected:
+    virtual ~RefCounted() = default;
+
+private:
+    std::atomic<uint32> refCount { 1 };
+};
+
+std::string toHex (const TUID id)
+{
+    std::string hex;
+
+    for (int i = 0; i < 16; ++i)
+    {
+        char digits[3];
+        std::snprintf (digits, sizeof (digits), "%02X", static_cast<unsigned char> (id[i]));
+        hex += digits;
+    }
+
+    return hex;
+}
+
+// Names the audio module as the replacement of the VST 2 plug-in whose ID it carries: with the
+// VST 2 replacement enabled, JUCE derives the module's class ID from that plug-in's ID.
+class PluginCompatibility final : public RefCounted<IPluginCompatibility>
+{
+public:
+    explicit PluginCompatibility (const TUID audioModuleClassId)
+        : json ("[{\"New\": \"" + toHex (audioModuleClassId) + "\", \"Old\": [\"" + toHex (audioModuleClassId) + "\"]}]")
+    {
+    }
+
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        QUERY_INTERFACE (queried, obj, FUnknown::iid, IPluginCompatibility)
+        QUERY_INTERFACE (queried, obj, IPluginCompatibility::iid, IPluginCompatibility)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) override
+    {
+        if (stream == nullptr)
+            return kInvalidArgument;
+
+        const auto size = static_cast<int32> (json.size());
+        int32 written = 0;
+
+        if (stream->write (json.data(), size, &written) != kResultOk || written != size)
+            return kResultFalse;
+
+        return kResultOk;
+    }
+
+private:
+    std::string json;
+};
+
+class CompatibilityFactory final : public RefCounted<IPluginFactory3>
+{
+public:
+    // Holds the one reference to JUCE's factory that JuceGetPluginFactory hands out.
+    CompatibilityFactory()
+    {
+        auto* juceFactoryBase = JuceGetPluginFactory();
+        juceFactoryBase->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&juceFactory));
+        juceFactoryBase->release();
+
+        juceClassCount = juceFactory->countClasses();
+
+        PClassInfo2 audioModule;
+        juceFactory->getClassInfo2 (0, &audioModule);
+        std::memcpy (audioModuleClassId, audioModule.cid, sizeof (TUID));
+    }
+
+    ~CompatibilityFactory() override
+    {
+        juceFactory->release();
+        instance = nullptr;
+    }
+
+    static CompatibilityFactory* instance;
+
+    tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
+    {
+        QUERY_INTERFACE (queried, obj, FUnknown::iid, IPluginFactory3)
+        QUERY_INTERFACE (queried, obj, IPluginFactory::iid, IPluginFactory3)
+        QUERY_INTERFACE (queried, obj, IPluginFactory2::iid, IPluginFactory3)
+        QUERY_INTERFACE (queried, obj, IPluginFactory3::iid, IPluginFactory3)
+        *obj = nullptr;
+        return kNoInterface;
+    }
+
+    tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) override
+    {
+        return juceFactory->getFactoryInfo (info);
+    }
+
+    int32 PLUGIN_API countClasses() override
+    {
+        return juceClassCount + 1;
+    }
+
+    tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
+    {
+        return answer (index, info, &IPluginFactory::getClassInfo,
+                       [] (PClassInfo& own) { std::strcpy (own.category, compatibilityCategory); });
+    }
+
+    tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
+    {
+        return answer (index, info, &IPluginFactory2::getClassInfo2,
+                       [] (PClassInfo2& own)
+                       {
+                           std::strcpy (own.category, compatibilityCategory);
+                           own.classFlags = 0;
+                           own.subCategories[0] = 0;
+                       });
+    }
+
+    tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
+    {
+        return answer (index, info, &IPluginFactory3::getClassInfoUnicode,
+                       [] (PClassInfoW& own)
+                       {
+                           std::strcpy (own.category, compatibilityCategory);
+                           own.classFlags = 0;
+                           own.subCategories[0] = 0;
+                       });
+    }
+
+    tresult PLUGIN_API createInstance (FIDString cid, FIDString interfaceId, void** obj) override
+    {
+        if (cid == nullptr || ! FUnknownPrivate::iidEqual (cid, compatibilityClassId))
+            return juceFactory->createInstance (cid, interfaceId, obj);
+
+        if (interfaceId == nullptr || obj == nullptr)
+            return kInvalidArgument;
+
+        auto* compatibility = new PluginCompatibility (audioModuleClassId);
+        const auto result = compatibility->queryInterface (interfaceId, obj);
+        compatibility->release();
+        return result;
+    }
+
+    tresult PLUGIN_API setHostContext (FUnknown* context) override
+    {
+        return juceFactory->setHostContext (context);
+    }
+
+private:
+    // JUCE's classes come first and are answered by JUCE, which does not check the index. The
+    // compatibility class starts from the audio module's description (name, vendor, versions).
+    template <typename Info, typename JuceQuery, typename Adjust>
+    tresult answer (int32 index, Info* info, JuceQuery query, Adjust adjust)
+    {
+        if (info == nullptr || index < 0 || index > juceClassCount)
+            return kInvalidArgument;
+
+        if (index < juceClassCount)
+            return (juceFactory->*query) (index, info);
+
+        const auto result = (juceFactory->*query) (0, info);
+
+        if (result == kResultOk)
+        {
+            std::memcpy (info->cid, compatibilityClassId, sizeof (TUID));
+            adjust (*info);
+        }
+
+        return result;
+    }
+
+    IPluginFactory3* juceFactory = nullptr;
+    int32 juceClassCount = 0;
+    TUID audioModuleClassId {};
+};
+
+CompatibilityFactory* CompatibilityFactory::instance = nullptr;
+} // namespace
+} // namespace kestrova
+
+extern "C" SMTG_EXPORT_SYMBOL Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
+{
+    using kestrova::CompatibilityFactory;
+
+    if (CompatibilityFactory::instance == nullptr)
+        CompatibilityFactory::instance = new CompatibilityFactory();
+    else
+        CompatibilityFactory::instance->addRef();
+
+    return CompatibilityFactory::instance;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/base/ipluginbase.h>
+#pragma GCC diagnostic pop
+
+#include <optional>
+#include <string>
+
+namespace kestrova
+{
+
+// A VST3 module opened the way a host scans one: the shared object inside the bundle is loaded
+// with dlopen, entered with ModuleEntry, and asked for its factory and class descriptions through
+// the VST3 interfaces alone. Nothing of the module is instantiated except what a caller asks for.
+class Vst3Module
+{
+public:
+    // Loads the module of a ".vst3" bundle; isLoaded() and getError() tell how it went.
+    explicit Vst3Module (const std::string& bundlePath);
+    ~Vst3Module();
+
+    Vst3Module (const Vst3Module&) = delete;
+    Vst3Module& operator= (const Vst3Module&) = delete;
+
+    bool isLoaded() const;
+    const std::string& getError() const;
+
+    // The address of an exported symbol, or nullptr when the module does not export it.
+    void* findExport (const char* name) const;
+
+    std::optional<Steinberg::PFactoryInfo> getFactoryInfo() const;
+    int countClasses() const;
+
+    // The answers of IPluginFactory, IPluginFactory2 and IPluginFactory3 for one class index;
+    // empty when the factory lacks the interface or rejects the index.
+    std::optional<Steinberg::PClassInfo> getClassInfo (int index) const;
+    std::optional<Steinberg::PClassInfo2> getClassInfo2 (int index) const;
+    std::optional<Steinberg::PClassInfoW> getClassInfoUnicode (int index) const;
+
+    // Creates the class and asks its IPluginCompatibility for the JSON it writes; empty when the
+    // class cannot be created with that interface or the call fails.
+    std::optional<std::string> getCompatibilityJson (const Steinberg::TUID classId) const;
+
+private:
+    void* handle = nullptr;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    Steinberg::IPluginFactory3* factory3 = nullptr;
+    bool entered = false;
+    std::string error;
+};
+
+// Where a Linux ".vst3" bundle keeps its shared object: "Contents/<machine>-linux/<name>.so".
+std::string vst3BinaryPath (const std::string& bundlePath);
+
+// A class identifier as 32 upper-case hexadecimal digits, byte by byte.
+std::string toHexString (const Steinberg::TUID id);
+
+// A zero-terminated UTF-16 string of the VST3 interfaces as UTF-8.
+std::string toUtf8 (const Steinberg::char16* text);
+
+} // namespace kestrova
