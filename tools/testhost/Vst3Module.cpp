@@ -1,4 +1,5 @@
 #include "Vst3Module.h"
+#include "processor/vst3_compat/IPluginCompatibility.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -14,18 +15,6 @@ namespace kestrova
 {
 using namespace Steinberg;
 
-// Declared here because the VST3 interface headers that come with JUCE 7.0.5 predate it. Its
-// implementations live in plug-ins only; outside an anonymous namespace, so that the compiler
-// cannot conclude that no implementation exists and devirtualise the call into a trap.
-class IPluginCompatibility : public FUnknown
-{
-public:
-    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
-
-    static const FUID iid;
-};
-
-DECLARE_CLASS_IID (IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
 DEF_CLASS_IID (IPluginCompatibility)
 
 namespace

@@ -10,6 +10,7 @@
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #pragma GCC diagnostic pop
+#include "IPluginCompatibility.h"
 
 #include <atomic>
 #include <cstdio>
@@ -20,22 +21,11 @@ extern "C" Steinberg::IPluginFactory* PLUGIN_API JuceGetPluginFactory();
 
 namespace kestrova
 {
+DEF_CLASS_IID (IPluginCompatibility)
+
 namespace
 {
 using namespace Steinberg;
-
-// Declared here because the VST3 interface headers that come with JUCE 7.0.5 predate it.
-class IPluginCompatibility : public FUnknown
-{
-public:
-    // Writes UTF-8 JSON naming, for each class of the factory, the classes it replaces.
-    virtual tresult PLUGIN_API getCompatibilityJSON (IBStream* stream) = 0;
-
-    static const FUID iid;
-};
-
-DECLARE_CLASS_IID (IPluginCompatibility, 0x4AFD4B6A, 0x35D7C240, 0xA5C31414, 0xFB7D15E6)
-DEF_CLASS_IID (IPluginCompatibility)
 
 const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D, JucePlugin_ManufacturerCode, JucePlugin_PluginCode);
 
