@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -50,9 +51,51 @@ void configure (kestrova::TransientEngine& engine)
     engine.setCrossovers (200.0f, 3000.0f);
 }
 
+// The block path, as the audio callback runs it, on 512-frame blocks of fresh input.
 void engineStereo (benchmark::State& state, Material material)
 {
     const auto signal = makeMaterial (material);
+    kestrova::TransientEngine engine;
+    configure (engine);
+    std::vector<float> left (512), right (512);
+    size_t offset = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (signal.begin() + (std::ptrdiff_t) offset, 512, left.begin());
+        std::copy_n (signal.rbegin() + (std::ptrdiff_t) offset, 512, right.begin());
+        offset = (offset + 512) % (signal.size() - 512);
+
+        engine.processBlock (left.data(), right.data(), left.data(), right.data(), 512);
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    reportPerFrame (state, 512);
+}
+
+void engineMono (benchmark::State& state)
+{
+    const auto signal = makeMaterial (Material::drums);
+    kestrova::TransientEngine engine;
+    configure (engine);
+    std::vector<float> block (512);
+    size_t offset = 0;
+
+    for (auto _ : state)
+    {
+        std::copy_n (signal.begin() + (std::ptrdiff_t) offset, 512, block.begin());
+        offset = (offset + 512) % (signal.size() - 512);
+
+        engine.processBlock (block.data(), nullptr, block.data(), nullptr, 512);
+        benchmark::DoNotOptimize (block.data());
+    }
+    reportPerFrame (state, 512);
+}
+
+// The per-sample reference that the block path is measured against.
+void engineReference (benchmark::State& state)
+{
+    const auto signal = makeMaterial (Material::drums);
     kestrova::TransientEngine engine;
     configure (engine);
     size_t i = 0;
@@ -65,25 +108,6 @@ void engineStereo (benchmark::State& state, Material material)
             engine.processSample (signal[i], signal[signal.size() - 1 - i], l, r);
             benchmark::DoNotOptimize (l);
             benchmark::DoNotOptimize (r);
-        }
-    }
-    reportPerFrame (state, 512);
-}
-
-void engineMono (benchmark::State& state)
-{
-    const auto signal = makeMaterial (Material::drums);
-    kestrova::TransientEngine engine;
-    configure (engine);
-    size_t i = 0;
-
-    for (auto _ : state)
-    {
-        for (int n = 0; n < 512; ++n, i = (i + 1) % signal.size())
-        {
-            float l, r;
-            engine.processSample (signal[i], 0.0f, l, r);
-            benchmark::DoNotOptimize (l);
         }
     }
     reportPerFrame (state, 512);
@@ -116,6 +140,7 @@ BENCHMARK_CAPTURE (engineStereo, drums, Material::drums);
 BENCHMARK_CAPTURE (engineStereo, silence, Material::silence);
 BENCHMARK_CAPTURE (engineStereo, silence_after_burst, Material::silenceAfterBurst);
 BENCHMARK (engineMono);
+BENCHMARK (engineReference);
 BENCHMARK (processorBlock);
 
 BENCHMARK_MAIN();

@@ -15,35 +15,28 @@ void processChannels (TransientEngine& engine, float* const* channels, int numCh
 
     if (activeInputs == 1 && activeOutputs == 1)
     {
-        float discarded;
-        for (int i = 0; i < numSamples; ++i)
-            engine.processSample (left[i], 0.0f, left[i], discarded);
+        engine.processBlock (left, nullptr, left, nullptr, numSamples);
     }
     else if (activeInputs == 2 && activeOutputs == 2)
     {
-        float* const right = channels[1];
-        for (int i = 0; i < numSamples; ++i)
-            engine.processSample (left[i], right[i], left[i], right[i]);
+        engine.processBlock (left, channels[1], left, channels[1], numSamples);
     }
     else if (activeInputs == 1 && activeOutputs == 2)
     {
-        float* const right = channels[1];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            float l, r;
-            engine.processSample (left[i], 0.0f, l, r);
-            left[i] = l;
-            right[i] = l;
-        }
+        engine.processBlock (left, nullptr, left, nullptr, numSamples);
+        std::copy (left, left + numSamples, channels[1]);
     }
     else if (activeInputs == 2 && activeOutputs == 1)
     {
+        // The right result needs room of its own: the second channel is input only here.
         const float* const right = channels[1];
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += TransientEngine::blockChunk)
         {
-            float l, r;
-            engine.processSample (left[i], right[i], l, r);
-            left[i] = (r + l) * 0.5f;
+            const int n = std::min (TransientEngine::blockChunk, numSamples - start);
+            float rightOut[TransientEngine::blockChunk];
+            engine.processBlock (left + start, right + start, left + start, rightOut, n);
+            for (int i = 0; i < n; ++i)
+                left[start + i] = (rightOut[i] + left[start + i]) * 0.5f;
         }
     }
 }

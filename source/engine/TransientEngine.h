@@ -68,7 +68,19 @@ public:
     void setThreshold (float value);
     void setCrossovers (float lowHz, float highHz);
 
+    // The reference: one stereo frame, every step rounded exactly as the algorithm defines it.
     void processSample (float inLeft, float inRight, float& outLeft, float& outRight);
+
+    // The same processing for a run of frames, a chunk at a time: the follower and gain
+    // recursions sample by sample as processSample does them, the logarithms and exponentials
+    // many samples at once. Each output is within 1e-6 x max(1, |reference|) of processSample's
+    // and does not depend on how the frames are split into calls. A null inRight means silence
+    // on the right input, a null outRight that the right output is not wanted. Outputs may be
+    // the inputs' memory. Parameter changes are read once per chunk.
+    void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numFrames);
+
+    // Frames that processBlock computes together; its scratch lives on the stack.
+    static constexpr int blockChunk = 64;
 
     // Read by setCrossovers, which may run on another thread than setUp.
     std::atomic<float> sampleRate { 48000.0f };
@@ -85,7 +97,6 @@ public:
     std::uint32_t warmupCount = 1;
     std::uint32_t warmupLimit = 0;
     float warmupWeight = 1.0f;
-
 };
 
 } // namespace kestrova

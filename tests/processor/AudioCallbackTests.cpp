@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -93,14 +94,20 @@ TEST_P (Routing, MatchesTheEngineFedAsTheTableSays)
         float l, r;
         engine.processSample (left, right, l, r);
 
+        // The callback runs the engine's block path, which stays within 1e-6 x max(1, |x|) of
+        // processSample for each engine output x; a mono mix is held to the mean of its two bounds.
         if (outputs == 1)
         {
-            ASSERT_EQ (buffer.getSample (0, i), inputs == 2 ? (r + l) * 0.5f : l) << i;
+            const float bound = 1.0e-6f * std::max (1.0f, (std::abs (l) + std::abs (r)) * 0.5f);
+            ASSERT_NEAR (buffer.getSample (0, i), inputs == 2 ? (r + l) * 0.5f : l, bound) << i;
         }
         else
         {
-            ASSERT_EQ (buffer.getSample (0, i), l) << i;
-            ASSERT_EQ (buffer.getSample (1, i), inputs == 2 ? r : l) << i;
+            ASSERT_NEAR (buffer.getSample (0, i), l, 1.0e-6f * std::max (1.0f, std::abs (l))) << i;
+            if (inputs == 2)
+                ASSERT_NEAR (buffer.getSample (1, i), r, 1.0e-6f * std::max (1.0f, std::abs (r))) << i;
+            else
+                ASSERT_EQ (buffer.getSample (1, i), buffer.getSample (0, i)) << i;
         }
         changed = changed || buffer.getSample (0, i) != left;
     }
