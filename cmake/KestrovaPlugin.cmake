@@ -1,4 +1,8 @@
-# The plug-in: JUCE's shared-code library "Kestrova" plus one target per format.
+# The plug-in: JUCE's shared-code library "Kestrova" plus one target per format (VST3, LV2 and
+# the standalone app).
+
+# The LV2 plug-in's identity in hosts' saved sessions: it never changes.
+set(KESTROVA_LV2_URI "https://kestrova.audio/plugins/kestrova")
 
 juce_add_binary_data(KestrovaResources SOURCES ${PROJECT_SOURCE_DIR}/resources/logo.svg)
 
@@ -11,7 +15,8 @@ juce_add_plugin(Kestrova
     VERSION 1.0.6
     PLUGIN_MANUFACTURER_CODE vRTQ
     PLUGIN_CODE Hv3k
-    FORMATS VST3
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${KESTROVA_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -43,7 +48,9 @@ target_compile_definitions(Kestrova PUBLIC
     JUCE_USE_CURL=0
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_VST3_CAN_REPLACE_VST2=1
-    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1
+    # Debian's JUCE ignores the LV2URI argument above.
+    JucePlugin_LV2URI="${KESTROVA_LV2_URI}")
 
 # Declarations that JUCE 7.0.5's VST3 wrapper needs to read and write VST 2 banks.
 target_include_directories(Kestrova PUBLIC ${PROJECT_SOURCE_DIR}/source ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat)
@@ -54,6 +61,8 @@ target_link_libraries(Kestrova
         juce::juce_audio_processors
         juce::juce_audio_formats
         juce::juce_gui_basics
+        juce::juce_audio_utils
+        juce::juce_audio_devices
         kestrova_engine
         PkgConfig::AUDIO_CODECS
     PUBLIC
@@ -84,10 +93,3 @@ function(kestrova_use_shared_code target)
         $<TARGET_PROPERTY:Kestrova,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Kestrova kestrova_engine)
 endfunction()
-
-# Where `cmake --install` puts the VST3 bundle: the per-user folder that Linux hosts scan.
-set(KESTROVA_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Install folder of the VST3 bundle")
-install(DIRECTORY "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>/VST3/Kestrova.vst3"
-    DESTINATION "${KESTROVA_VST3_INSTALL_DIR}"
-    COMPONENT plugin
-    USE_SOURCE_PERMISSIONS)

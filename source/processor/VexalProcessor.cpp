@@ -80,8 +80,10 @@ void VexalProcessor::changeProgramName (int, const juce::String&) {}
 
 void VexalProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    // copyState first copies the latest parameter values into the tree, which the container
+    // otherwise does only from a timer: a host that saves right after a change must get it.
     juce::MemoryOutputStream stream (destData, false);
-    parameters.state.writeToStream (stream);
+    parameters.copyState().writeToStream (stream);
 }
 
 void VexalProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Ardour 7 renders a recorded take through Kestrova (VST3) with ardour7-export; kestrova-render
+# renders the same take with the same settings. Ardour's export starts with a few hundred samples of
+# silence and a gain ramp, so the plug-in's detectors see a different onset there and settle to the
+# same state within a second; from then on the two files must be identical.
+#   export-matches-render.sh <folder holding Kestrova.vst3> <kestrova-render> <kestrova-wavtool>
+# Exits 77 (skipped) when Ardour 7 is not installed.
+set -euo pipefail
+
+vst3_folder="$(realpath "$1")"
+render="$(realpath "$2")"
+wavtool="$(realpath "$3")"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+command -v ardour7-lua >/dev/null && command -v ardour7-export >/dev/null && [ -x "$scanner" ] ||
+    { echo "Ardour 7 is not installed"; exit 77; }
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
+export VST3_PATH="$vst3_folder" LV2_PATH="$work/no-lv2"
+mkdir -p "$HOME"
+
+LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -q "$vst3_folder/Kestrova.vst3"
+
+# Bass Dynamics 10 dB, Crossover 150 Hz, Mids Dynamics 6 dB, Crossover 2500 Hz,
+# Treble Dynamics 12 dB, Sensitivity 8.
+settings=(10 150 6 2500 12 8)
+timeout 120 ardour7-lua "$here/export-session.lua" "$work/session" "${settings[@]}" > "$work/lua.log" 2>&1 || true
+grep -v -e 'Falling back to Reasonable Synth' -e 'No synth for midi-audition' "$work/lua.log"
+[ "$(tail -n 1 "$work/lua.log")" = PASS ]
+
+# The master bus in 32-bit float: the take through the track's plug-in, panner and faders at unity.
+timeout 120 ardour7-export -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 ||
+    { cat "$work/export.log"; exit 1; }
+
+audiofiles="$(echo "$work"/session/interchange/*/audiofiles)"
+"$wavtool" join "$audiofiles"/*%L.wav "$audiofiles"/*%R.wav "$work/take.wav"
+# Ardour's Dummy backend runs cycles of 1024 samples; the render takes blocks of that size too.
+"$render" --block-size 1024 --set 10b_companddBIn="${settings[0]}" --set xo_freqSplit1="${settings[1]}" \
+          --set 11m_companddBIn="${settings[2]}" --set xo_freqSplit2="${settings[3]}" \
+          --set 12t_companddBIn="${settings[4]}" --set 13floor="${settings[5]}" \
+          "$work/take.wav" "$work/render.wav"
+
+# The compared part must carry the plug-in's work, or a plug-in that did nothing in Ardour would pass.
+if "$wavtool" compare "$work/take.wav" "$work/render.wav" 0 48000 > /dev/null; then
+    echo "the settings leave the take unchanged after the first second"
+    exit 1
+fi
+# The same processor code on the same samples: bit-identical after the first second.
+"$wavtool" compare "$work/ardour.wav" "$work/render.wav" 0 48000

@@ -1,0 +1,171 @@
+// The built LV2 bundle as an LV2 host loads it (JUCE's LV2 hosting, through lilv), against the
+// built VST3 bundle: both wrap the same processor, so the same settings and input must give the
+// same parameters and the same output.
+
+#include "BuiltPlugin.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace kestrova
+{
+namespace
+{
+constexpr auto lv2Uri = "https://kestrova.audio/plugins/kestrova";
+
+struct Setting
+{
+    juce::String name;
+    float minimum, maximum, value;
+};
+
+// A value other than the default for every parameter, each on its parameter's step.
+const Setting settings[] {
+    { "Bass Dynamics", 0.0f, 16.0f, 12.0f },
+    { "Crossover", 30.0f, 500.0f, 140.0f },
+    { "Mids Dynamics", 0.0f, 16.0f, 6.0f },
+    { "Treble Dynamics", 0.0f, 16.0f, 16.0f },
+    { "Sensitivity", 0.0f, 11.0f, 8.0f },
+};
+
+// The bundle this build made, and nothing installed: the format reads the default LV2 folders
+// when it is created, and lilv keeps the first bundle it finds for a URI.
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (juce::String& error)
+{
+    const auto emptyHome = juce::File::createTempFile ("home");
+    emptyHome.createDirectory();
+    const juce::String home (std::getenv ("HOME"));
+    ::setenv ("HOME", emptyHome.getFullPathName().toRawUTF8(), 1);
+
+    auto format = std::make_unique<juce::LV2PluginFormat>();
+    ::setenv ("HOME", home.toRawUTF8(), 1);
+    emptyHome.deleteRecursively();
+
+    for (const auto* systemFolder : { "/usr/lib/lv2/Kestrova.lv2", "/usr/local/lib/lv2/Kestrova.lv2" })
+        if (juce::File (systemFolder).exists())
+            error << systemFolder << " would be loaded instead of the built bundle. ";
+
+    if (error.isNotEmpty())
+        return nullptr;
+
+    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (KESTROVA_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
+    auto instance = loadPlugin (*format, lv2Uri, testSampleRate, testBlockSize, error);
+
+    // The instance refers to the format's lilv world, which must outlive it.
+    static std::vector<std::unique_ptr<juce::LV2PluginFormat>> formats;
+    formats.push_back (std::move (format));
+    return instance;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name, int occurrence = 0)
+{
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName (100) == name && occurrence-- == 0)
+            return parameter;
+
+    return nullptr;
+}
+
+class Lv2FormatTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        juce::String error;
+        lv2 = loadBuiltLv2 (error);
+        ASSERT_NE (lv2, nullptr) << error;
+        ASSERT_NE (vst3, nullptr);
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> vst3 = loadBuiltPlugin();
+    std::unique_ptr<juce::AudioPluginInstance> lv2;
+};
+
+TEST_F (Lv2FormatTest, DescribesThePlugInAsTheVst3Does)
+{
+    const auto description = lv2->getPluginDescription();
+    EXPECT_EQ (description.name, "Kestrova");
+    EXPECT_EQ (description.manufacturerName, "Kestrova Audio");
+    EXPECT_EQ (description.fileOrIdentifier, lv2Uri);
+    EXPECT_EQ (lv2->getMainBusNumInputChannels(), 2);
+    EXPECT_EQ (lv2->getMainBusNumOutputChannels(), 2);
+
+    // lilv lists the parameters by URI, not in the processor's order, and the LV2 host shows plain
+    // numbers without units: compare the sets of names and normalised defaults.
+    const auto namesAndDefaults = [] (juce::AudioPluginInstance& instance)
+    {
+        juce::StringArray result;
+
+        for (auto* parameter : instance.getParameters())
+            if (parameter != instance.getBypassParameter())
+                result.add (parameter->getName (100) + " " + juce::String (parameter->getDefaultValue(), 6));
+
+        result.sort (false);
+        return result.joinIntoString (", ");
+    };
+
+    EXPECT_EQ (namesAndDefaults (*lv2), namesAndDefaults (*vst3));
+}
+
+TEST_F (Lv2FormatTest, ProcessesExactlyAsTheVst3)
+{
+    constexpr int blocks = 200;
+    juce::AudioBuffer<float> vst3Block (2, testBlockSize), lv2Block (2, testBlockSize);
+    juce::MidiBuffer midi;
+
+    for (auto* instance : { vst3.get(), lv2.get() })
+    {
+        instance->enableAllBuses();
+        instance->prepareToPlay (testSampleRate, testBlockSize);
+
+        for (const auto& setting : settings)
+        {
+            auto* parameter = parameterNamed (*instance, setting.name);
+            ASSERT_NE (parameter, nullptr) << setting.name;
+            parameter->setValue ((setting.value - setting.minimum) / (setting.maximum - setting.minimum));
+        }
+
+        // The second crossover shares its name with the first.
+        auto* highCrossover = parameterNamed (*instance, "Crossover", 1);
+        ASSERT_NE (highCrossover, nullptr);
+        highCrossover->setValue ((4000.0f - 1000.0f) / 4000.0f);
+    }
+
+    juce::AudioBuffer<float> input (2, testBlockSize);
+    double changeFromInput = 0.0;
+    int64_t sample = 0;
+
+    for (int block = 0; block < blocks; ++block)
+    {
+        // Decaying bursts every 4800 samples with a different tone on each side.
+        for (int i = 0; i < testBlockSize; ++i, ++sample)
+            for (int channel = 0; channel < 2; ++channel)
+                vst3Block.setSample (channel, i, 0.5f * std::exp (-0.002f * static_cast<float> (sample % 4800))
+                                                     * std::sin ((0.03f + 0.04f * static_cast<float> (channel)) * static_cast<float> (sample)));
+
+        input.makeCopyOf (vst3Block);
+        lv2Block.makeCopyOf (vst3Block);
+
+        vst3->processBlock (vst3Block, midi);
+        lv2->processBlock (lv2Block, midi);
+
+        // The same processor code on the same samples: every sample is bit-identical.
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < testBlockSize; ++i)
+                ASSERT_EQ (lv2Block.getSample (channel, i), vst3Block.getSample (channel, i))
+                    << "block " << block << ", channel " << channel << ", sample " << i;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < testBlockSize; ++i)
+                changeFromInput += std::abs (vst3Block.getSample (channel, i) - input.getSample (channel, i));
+    }
+
+    // The settings took effect: the attacks were lifted.
+    EXPECT_GT (changeFromInput, 1.0);
+
+    for (auto* instance : { vst3.get(), lv2.get() })
+        instance->releaseResources();
+}
+
+} // namespace
+} // namespace kestrova
