@@ -19,6 +19,7 @@ packages=(
     libasound2-dev
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
+    file lilv-utils ardour
 )
 
 install_packages() {
@@ -57,6 +58,17 @@ run_tests() {
         -DKESTROVA_ENGINE_ONLY=ON -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
     cmake --build "$tsan" -j "$jobs"
     (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
+
+    # The built plug-in under a host's load from several threads: bundle, test host and stress
+    # tests all under ThreadSanitizer, building only what the stress tests need.
+    local tsan_host="$root/build-tsan-host"
+    [ -f "$tsan_host/build.ninja" ] || cmake -S "$root" -B "$tsan_host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DKESTROVA_BENCHMARKS=OFF -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+        -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+        -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
+    cmake --build "$tsan_host" -j "$jobs" --target stress_tests
+    (cd "$tsan_host" && TSAN_OPTIONS="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt" \
+        ctest --output-on-failure -j "$jobs" -L stress)
 }
 
 case "$job" in
