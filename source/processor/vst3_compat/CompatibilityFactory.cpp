@@ -31,6 +31,15 @@ const TUID compatibilityClassId = INLINE_UID (0xABCDEF01, 0xC0DEF00D, JucePlugin
 
 constexpr auto compatibilityCategory = "Plugin Compatibility Class";
 
+// Turns a copy of the audio module's extended description into the compatibility class's.
+template <typename ClassInfo>
+void describeCompatibilityClass (ClassInfo& own)
+{
+    std::strcpy (own.category, compatibilityCategory);
+    own.classFlags = 0;
+    own.subCategories[0] = 0;
+}
+
 template <typename Interface>
 class RefCounted : public Interface
 {
@@ -158,23 +167,13 @@ public:
     tresult PLUGIN_API getClassInfo2 (int32 index, PClassInfo2* info) override
     {
         return answer (index, info, &IPluginFactory2::getClassInfo2,
-                       [] (PClassInfo2& own)
-                       {
-                           std::strcpy (own.category, compatibilityCategory);
-                           own.classFlags = 0;
-                           own.subCategories[0] = 0;
-                       });
+                       describeCompatibilityClass<PClassInfo2>);
     }
 
     tresult PLUGIN_API getClassInfoUnicode (int32 index, PClassInfoW* info) override
     {
         return answer (index, info, &IPluginFactory3::getClassInfoUnicode,
-                       [] (PClassInfoW& own)
-                       {
-                           std::strcpy (own.category, compatibilityCategory);
-                           own.classFlags = 0;
-                           own.subCategories[0] = 0;
-                       });
+                       describeCompatibilityClass<PClassInfoW>);
     }
 
     tresult PLUGIN_API createInstance (FIDString cid, FIDString interfaceId, void** obj) override
