@@ -1,11 +1,12 @@
 #include "processor/VexalProcessor.h"
 
+#include "DemoClip.h"
+
 #include <juce_events/juce_events.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <random>
 #include <vector>
 
@@ -15,24 +16,34 @@ constexpr double sampleRate = 48000.0;
 
 enum class Material { drums, silence, silenceAfterBurst };
 
-// Ten seconds of a synthetic drum loop, of silence, or of a loud burst followed by silence
-// (the tails that decay towards subnormal values).
-std::vector<float> makeMaterial (Material material)
+struct Stereo
 {
-    std::vector<float> signal ((size_t) (10 * sampleRate), 0.0f);
-    std::mt19937 random (7);
-    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    std::vector<float> left, right;
+};
 
-    for (size_t i = 0; i < signal.size(); ++i)
+// The demo drum loop (the program material); or ten seconds of silence, or of a loud burst
+// followed by silence (the tails that decay towards subnormal values), forwards in the left
+// channel and reversed in the right.
+Stereo makeMaterial (Material material)
+{
+    if (material == Material::drums)
     {
-        const auto t = (float) (i % 12000) / (float) sampleRate;
-        if (material == Material::drums)
-            signal[i] = 0.7f * std::exp (-t * 25.0f) * std::sin (6.2831853f * 55.0f * t)
-                      + 0.3f * std::exp (-t * 90.0f) * noise (random);
-        else if (material == Material::silenceAfterBurst && i < 4800)
-            signal[i] = noise (random);
+        const auto clip = kestrova::makeDemoClip (sampleRate);
+        const auto channel = [&clip] (int ch)
+        {
+            return std::vector<float> (clip.getReadPointer (ch), clip.getReadPointer (ch) + clip.getNumSamples());
+        };
+        return { channel (0), channel (1) };
     }
-    return signal;
+
+    std::vector<float> signal ((size_t) (10 * sampleRate), 0.0f);
+    if (material == Material::silenceAfterBurst)
+    {
+        std::mt19937 random (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::generate_n (signal.begin(), 4800, [&] { return noise (random); });
+    }
+    return { signal, { signal.rbegin(), signal.rend() } };
 }
 
 // Time per frame, and how many 48 kHz instances one core could run at that cost.
@@ -62,9 +73,9 @@ void engineStereo (benchmark::State& state, Material material)
 
     for (auto _ : state)
     {
-        std::copy_n (signal.begin() + (std::ptrdiff_t) offset, 512, left.begin());
-        std::copy_n (signal.rbegin() + (std::ptrdiff_t) offset, 512, right.begin());
-        offset = (offset + 512) % (signal.size() - 512);
+        std::copy_n (signal.left.begin() + (std::ptrdiff_t) offset, 512, left.begin());
+        std::copy_n (signal.right.begin() + (std::ptrdiff_t) offset, 512, right.begin());
+        offset = (offset + 512) % (signal.left.size() - 512);
 
         engine.processBlock (left.data(), right.data(), left.data(), right.data(), 512);
         benchmark::DoNotOptimize (left.data());
@@ -75,7 +86,7 @@ void engineStereo (benchmark::State& state, Material material)
 
 void engineMono (benchmark::State& state)
 {
-    const auto signal = makeMaterial (Material::drums);
+    const auto signal = makeMaterial (Material::drums).left;
     kestrova::TransientEngine engine;
     configure (engine);
     std::vector<float> block (512);
@@ -102,10 +113,10 @@ void engineReference (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (int n = 0; n < 512; ++n, i = (i + 1) % signal.size())
+        for (int n = 0; n < 512; ++n, i = (i + 1) % signal.left.size())
         {
             float l, r;
-            engine.processSample (signal[i], signal[signal.size() - 1 - i], l, r);
+            engine.processSample (signal.left[i], signal.right[i], l, r);
             benchmark::DoNotOptimize (l);
             benchmark::DoNotOptimize (r);
         }
@@ -116,7 +127,7 @@ void engineReference (benchmark::State& state)
 void processorBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto signal = makeMaterial (Material::drums);
+    const auto signal = makeMaterial (Material::drums).left;
     kestrova::VexalProcessor processor;
     processor.prepareToPlay (sampleRate, 512);
     juce::AudioBuffer<float> buffer (2, 512);

@@ -1,18 +1,15 @@
 // The whole plug-in as a host runs it: the built VST3 and LV2 bundles loaded through JUCE's
-// hosting (our test host), per 512-frame stereo block at 48 kHz, with the engine benchmarks'
-// settings. A bundle that this build did not make is skipped.
+// hosting (our test host), per 512-frame stereo block at 48 kHz of the demo drum loop, with the
+// engine benchmarks' settings. A bundle that this build did not make is skipped.
 
 #include "PluginTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <vector>
-
 namespace
 {
 constexpr int blockSize = 512;
 constexpr double sampleRate = 48000.0;
-constexpr int loopFrames = 12000 * 8;
 
 void hostedPlugin (benchmark::State& state, const char* format, const char* fileOrUri, const char* lv2Folder)
 {
@@ -28,11 +25,7 @@ void hostedPlugin (benchmark::State& state, const char* format, const char* file
 
     kestrova::applyKestrovaBenchmarkSettings (*plugin.instance);
 
-    std::vector<float> loop[2] { std::vector<float> (loopFrames), std::vector<float> (loopFrames) };
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < loopFrames; ++i)
-            loop[ch][(size_t) i] = kestrova::drumLoopSample (i, ch);
-
+    const auto& input = kestrova::timingInput();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
     int offset = 0;
@@ -41,8 +34,8 @@ void hostedPlugin (benchmark::State& state, const char* format, const char* file
     {
         // Fresh input every block, as in the processor benchmark (the copy is well under 1 %).
         for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, loop[ch].data() + offset, blockSize);
-        offset = (offset + blockSize) % (loopFrames - blockSize);
+            buffer.copyFrom (ch, 0, input, ch, offset, blockSize);
+        offset = (offset + blockSize) % (input.getNumSamples() - blockSize);
 
         plugin.instance->processBlock (buffer, midi);
     }

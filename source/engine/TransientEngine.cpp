@@ -1,13 +1,10 @@
 #include "TransientEngine.h"
 
-#include "BlockMath.h"
+#include "BlockPath.h"
 
 #include <algorithm>
 #include <cmath>
 
-#if defined(__SSE__) || defined(__x86_64__)
- #include <xmmintrin.h>
-#endif
 
 // The rounding of every step below is deliberate: single-precision signals, one-pole updates
 // summed in double. The engine is compiled with -ffp-contract=off (and never -ffast-math) so
@@ -54,24 +51,6 @@ void store (std::atomic<float>& target, float value)
 {
     target.store (value, std::memory_order_relaxed);
 }
-
-// Flushes subnormal results and reads subnormal operands as zero while it lives. The decaying
-// filter memories and gains after a loud burst would otherwise sit at subnormal values, which
-// cost many times a normal operation on some CPUs; values below 2^-126 change no output by more
-// than that amount.
-class ScopedFlushDenormals
-{
-public:
-#if defined(__SSE__) || defined(__x86_64__)
-    ScopedFlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
-    ~ScopedFlushDenormals() { _mm_setcsr (saved); }
-
-private:
-    static constexpr unsigned int flushToZero = 0x8000;
-    static constexpr unsigned int denormalsAreZero = 0x0040;
-    unsigned int saved;
-#endif
-};
 } // namespace
 
 float halfLifeCoefficient (float sampleRate, float seconds)
@@ -236,288 +215,24 @@ void TransientEngine::processSample (float inLeft, float inRight, float& outLeft
 
 namespace
 {
-constexpr int chunkSize = TransientEngine::blockChunk;
-constexpr float silentInput[chunkSize] {};
+// The widest build of the block path that this CPU runs, chosen once when the library loads.
+using BlockProcess = void (*) (TransientEngine&, const float*, const float*, float*, float*, int);
 
-// One chunk of frames on its way through the block path.
-struct Chunk
+BlockProcess chooseBlockPath()
 {
-    int start = 0, n = 0;
-    bool steady = false; // start-up averaging was over: every weight is the final one
-    float amount[3] {};
-    alignas (64) float signal[3][2][chunkSize]; // band, channel, frame
-    alignas (64) float weight[chunkSize];       // start-up averaging weight of each frame
-    alignas (64) float work[3][chunkSize];      // per band: level, then t, target, log gain, gain
-};
-
-// The three recursions of the block path (crossovers, followers, gain smoothing) are stages that
-// step one sample at a time with every rounding exactly as processSample does it. Each stage
-// copies its memories in when made and writes them back when destroyed.
-
-// The four crossover lowpasses. Each memory is kept widened to double, holding the rounded
-// single-precision value.
-class CrossoverStage
-{
-public:
-    CrossoverStage (TransientEngine& e, Chunk& c, const float* inLeft, const float* inRight)
-        : engine (e), chunk (c), left (inLeft), right (inRight),
-          a (load (e.lowSplitCoeff)), b (load (e.highSplitCoeff)),
-          keepLow (1.0 - static_cast<double> (a)), keepHigh (1.0 - static_cast<double> (b)),
-          lowLeft (e.lowSplitState[0]), lowRight (e.lowSplitState[1]),
-          highLeft (e.highSplitState[0]), highRight (e.highSplitState[1])
-    {
-    }
-
-    ~CrossoverStage()
-    {
-        engine.lowSplitState[0] = static_cast<float> (lowLeft);
-        engine.lowSplitState[1] = static_cast<float> (lowRight);
-        engine.highSplitState[0] = static_cast<float> (highLeft);
-        engine.highSplitState[1] = static_cast<float> (highRight);
-    }
-
-    void step (int i)
-    {
-        const float x0 = left[i], x1 = right[i];
-        const float l0 = filter (keepLow, lowLeft, a * x0), l1 = filter (keepLow, lowRight, a * x1);
-        const float h0 = filter (keepHigh, highLeft, b * x0), h1 = filter (keepHigh, highRight, b * x1);
-
-        chunk.signal[TransientEngine::low][0][i] = l0;
-        chunk.signal[TransientEngine::low][1][i] = l1;
-        chunk.signal[TransientEngine::mid][0][i] = h0 - l0;
-        chunk.signal[TransientEngine::mid][1][i] = h1 - l1;
-        chunk.signal[TransientEngine::high][0][i] = x0 - h0;
-        chunk.signal[TransientEngine::high][1][i] = x1 - h1;
-    }
-
-private:
-    static float filter (double keep, double& state, float cx)
-    {
-        const float filtered = static_cast<float> (keep * state + static_cast<double> (cx));
-        state = filtered;
-        return filtered;
-    }
-
-    TransientEngine& engine;
-    Chunk& chunk;
-    const float* const left;
-    const float* const right;
-    const float a, b;
-    const double keepLow, keepHigh;
-    double lowLeft, lowRight, highLeft, highRight;
-};
-
-// A one-pole coefficient c and the factor 1 - c of the old value, in double as every update
-// computes it.
-struct Coefficient
-{
-    float c = 1.0f;
-    double keep = 0.0;
-
-    static Coefficient of (float c) { return { c, 1.0 - static_cast<double> (c) }; }
-
-    float update (float old, float x) const
-    {
-        return static_cast<float> (keep * static_cast<double> (old) + static_cast<double> (c * x));
-    }
-};
-
-// Peak and smooth followers: turns each band's level into its transient measure t. In steady
-// rounds the weight no longer changes and the coefficients are worked out once.
-class FollowerStage
-{
-public:
-    FollowerStage (TransientEngine& e, Chunk& c) : engine (e), chunk (c)
-    {
-        for (std::size_t band = 0; band < 3; ++band)
-        {
-            const auto& detector = e.bands[band];
-            threshold[band] = load (detector.threshold);
-            peakRelease[band] = detector.peakReleaseCoeff;
-            smoothCoeff[band] = detector.smoothCoeff;
-            steadyRelease[band] = Coefficient::of (std::max (detector.peakReleaseCoeff, e.warmupWeight));
-            steadySmooth[band] = Coefficient::of (std::max (detector.smoothCoeff, e.warmupWeight));
-            peak[band] = detector.peak;
-            smooth[band] = detector.smooth;
-        }
-    }
-
-    ~FollowerStage()
-    {
-        for (std::size_t band = 0; band < 3; ++band)
-        {
-            engine.bands[band].peak = peak[band];
-            engine.bands[band].smooth = smooth[band];
-        }
-    }
-
-    template <bool steady>
-    void step (int i)
-    {
-        const float w = chunk.weight[i];
-        for (std::size_t band = 0; band < 3; ++band)
-        {
-            const auto release = steady ? steadyRelease[band] : Coefficient::of (std::max (peakRelease[band], w));
-            const auto smoothing = steady ? steadySmooth[band] : Coefficient::of (std::max (smoothCoeff[band], w));
-            const float level = chunk.work[band][i];
-            const double candidate = release.keep * static_cast<double> (peak[band]) + static_cast<double> (release.c * level);
-            peak[band] = candidate >= static_cast<double> (level) ? static_cast<float> (candidate) : level;
-            smooth[band] = smoothing.update (smooth[band], peak[band]);
-            chunk.work[band][i] = (threshold[band] - peak[band]) + smooth[band];
-        }
-    }
-
-private:
-    TransientEngine& engine;
-    Chunk& chunk;
-    float threshold[3], peakRelease[3], smoothCoeff[3], peak[3], smooth[3];
-    Coefficient steadyRelease[3], steadySmooth[3];
-};
-
-// Gain smoothing with direction-dependent speed: turns each band's target into its log gain.
-class GainStage
-{
-public:
-    GainStage (TransientEngine& e, Chunk& c) : engine (e), chunk (c)
-    {
-        for (std::size_t band = 0; band < 3; ++band)
-        {
-            attackCoeff[band] = e.bands[band].attackCoeff;
-            smoothCoeff[band] = e.bands[band].smoothCoeff;
-            steadyAttack[band] = Coefficient::of (std::max (attackCoeff[band], e.warmupWeight));
-            steadyRelease[band] = Coefficient::of (std::max (smoothCoeff[band], e.warmupWeight));
-            gainLog[band] = e.bands[band].gainLog;
-        }
-    }
-
-    ~GainStage()
-    {
-        for (std::size_t band = 0; band < 3; ++band)
-            engine.bands[band].gainLog = gainLog[band];
-    }
-
-    template <bool steady>
-    void step (int i)
-    {
-        const float w = chunk.weight[i];
-        for (std::size_t band = 0; band < 3; ++band)
-        {
-            // The factor that gave the target decides the direction, as within one processSample.
-            const float target = chunk.work[band][i];
-            const bool movingAway = chunk.amount[band] > 0.0f ? target > gainLog[band] : target < gainLog[band];
-            const auto attack = steady ? steadyAttack[band] : Coefficient::of (std::max (attackCoeff[band], w));
-            const auto release = steady ? steadyRelease[band] : Coefficient::of (std::max (smoothCoeff[band], w));
-            gainLog[band] = (movingAway ? attack : release).update (gainLog[band], target);
-            chunk.work[band][i] = gainLog[band];
-        }
-    }
-
-private:
-    TransientEngine& engine;
-    Chunk& chunk;
-    float attackCoeff[3], smoothCoeff[3], gainLog[3];
-    Coefficient steadyAttack[3], steadyRelease[3];
-};
-
-// The three recursions of one round in one loop; `steady` when no chunk of the round is still in
-// start-up averaging.
-template <bool steady>
-void runRecursions (CrossoverStage& crossover, FollowerStage& followers, GainStage& gains,
-                    int nSplit, int nFollow, int nGain)
-{
-    const int length = std::max (nSplit, std::max (nFollow, nGain));
-    for (int i = 0; i < length; ++i)
-    {
-        if (i < nSplit)
-            crossover.step (i);
-        if (i < nFollow)
-            followers.step<steady> (i);
-        if (i < nGain)
-            gains.step<steady> (i);
-    }
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports ("avx512f"))
+        return processBlockAvx512;
+    return __builtin_cpu_supports ("avx2") ? processBlockAvx2 : processBlockBaseline;
 }
+
+const BlockProcess blockProcess = chooseBlockPath();
 } // namespace
 
-// A three-chunk pipeline. Each round splits one chunk into bands (and takes its levels), runs
-// the followers over the chunk before it (and its targets) and the gain smoothing over the chunk
-// before that (and its output). The three recursions of a round share one loop, so that their
-// latencies overlap instead of adding up. Every frame still goes through every step in order.
 void TransientEngine::processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                     int numFrames)
 {
-    const ScopedFlushDenormals flush {};
-    Chunk chunks[3];
-    const int numChunks = numFrames > 0 ? (numFrames + chunkSize - 1) / chunkSize : 0;
-
-    for (int round = 0; round < numChunks + 2; ++round)
-    {
-        Chunk* const splitting = round < numChunks ? &chunks[round % 3] : nullptr;
-        Chunk* const following = round >= 1 && round - 1 < numChunks ? &chunks[(round - 1) % 3] : nullptr;
-        Chunk* const gaining = round >= 2 ? &chunks[(round - 2) % 3] : nullptr;
-
-        if (splitting != nullptr)
-        {
-            splitting->start = round * chunkSize;
-            splitting->n = std::min (chunkSize, numFrames - splitting->start);
-            splitting->steady = warmupCount >= warmupLimit;
-            for (int i = 0; i < splitting->n; ++i)
-            {
-                splitting->weight[i] = warmupWeight;
-                if (warmupCount < warmupLimit)
-                {
-                    ++warmupCount;
-                    warmupWeight = 1.0f / static_cast<float> (warmupCount);
-                }
-            }
-        }
-
-        {
-            const int nSplit = splitting != nullptr ? splitting->n : 0;
-            const int nFollow = following != nullptr ? following->n : 0;
-            const int nGain = gaining != nullptr ? gaining->n : 0;
-            const float* const left = inLeft + (splitting != nullptr ? splitting->start : 0);
-            const float* const right = inRight != nullptr ? inRight + (splitting != nullptr ? splitting->start : 0) : silentInput;
-
-            // A stage without a chunk this round gets a chunk it never touches (its n is 0).
-            CrossoverStage crossover (*this, splitting != nullptr ? *splitting : chunks[0], left, right);
-            FollowerStage followers (*this, following != nullptr ? *following : chunks[0]);
-            GainStage gains (*this, gaining != nullptr ? *gaining : chunks[0]);
-
-            const bool steady = (following == nullptr || following->steady) && (gaining == nullptr || gaining->steady);
-            if (steady)
-                runRecursions<true> (crossover, followers, gains, nSplit, nFollow, nGain);
-            else
-                runRecursions<false> (crossover, followers, gains, nSplit, nFollow, nGain);
-        }
-
-        if (splitting != nullptr)
-            for (int band = 0; band < 3; ++band)
-                bandLevels (splitting->signal[band][0], splitting->signal[band][1], splitting->work[band], splitting->n);
-
-        if (following != nullptr)
-        {
-            for (std::size_t band = 0; band < 3; ++band)
-            {
-                const auto& detector = bands[band];
-                following->amount[band] = load (detector.amountFactor);
-                targetGains (following->work[band], detector.kneeWidth, detector.kneePower,
-                             following->amount[band], following->n);
-            }
-        }
-
-        if (gaining != nullptr)
-        {
-            auto& c = *gaining;
-            for (int band = 0; band < 3; ++band)
-                expInPlace (c.work[band], c.n);
-
-            mixBands (c.signal[low][0], c.signal[mid][0], c.signal[high][0],
-                      c.work[low], c.work[mid], c.work[high], outLeft + c.start, c.n);
-            if (outRight != nullptr)
-                mixBands (c.signal[low][1], c.signal[mid][1], c.signal[high][1],
-                          c.work[low], c.work[mid], c.work[high], outRight + c.start, c.n);
-        }
-    }
+    blockProcess (*this, inLeft, inRight, outLeft, outRight, numFrames);
 }
 
 } // namespace kestrova

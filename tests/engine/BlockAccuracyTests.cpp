@@ -1,3 +1,4 @@
+#include "BlockPath.h"
 #include "TransientEngine.h"
 
 #include <gtest/gtest.h>
@@ -117,8 +118,12 @@ Output reference (const AccuracyCase& c, const Stereo& input)
     return out;
 }
 
-// The block path, called with the given block sizes in turn (repeating the list), in place.
-Output blockPath (const AccuracyCase& c, const Stereo& input, const std::vector<int>& blockSizes)
+using BlockProcess = void (*) (TransientEngine&, const float*, const float*, float*, float*, int);
+
+// The block path, called with the given block sizes in turn (repeating the list), in place; by
+// default the build that processBlock picks for this CPU.
+Output blockPath (const AccuracyCase& c, const Stereo& input, const std::vector<int>& blockSizes,
+                  BlockProcess process = nullptr)
 {
     TransientEngine engine;
     setUpEngine (engine, c.settings);
@@ -129,7 +134,10 @@ Output blockPath (const AccuracyCase& c, const Stereo& input, const std::vector<
     {
         const int n = std::min (blockSizes[(size_t) call % blockSizes.size()], total - start);
         float* right = out.right.data() + start;
-        engine.processBlock (out.left.data() + start, c.stereo ? right : nullptr, out.left.data() + start, right, n);
+        if (process != nullptr)
+            process (engine, out.left.data() + start, c.stereo ? right : nullptr, out.left.data() + start, right, n);
+        else
+            engine.processBlock (out.left.data() + start, c.stereo ? right : nullptr, out.left.data() + start, right, n);
         start += n;
     }
     return out;
@@ -184,6 +192,28 @@ TEST_P (BlockPath, GivesTheSameOutputForEveryBlockSize)
         // Bit for bit: the block boundaries may change nothing at all.
         EXPECT_TRUE (split.left == whole.left && split.right == whole.right) << "first block size " << sizes.front();
     }
+}
+
+// The block path is built for several instruction sets; every one that this CPU runs must give
+// the baseline's output bit for bit, so that the machine a song is rendered on changes nothing.
+TEST_P (BlockPath, GivesTheSameOutputOnEveryInstructionSet)
+{
+    const auto signal = input();
+    const auto baseline = blockPath (GetParam(), signal, { 512 }, kestrova::processBlockBaseline);
+    int compared = 0;
+
+    const auto compare = [&] (const char* name, BlockProcess process)
+    {
+        const auto out = blockPath (GetParam(), signal, { 512 }, process);
+        EXPECT_TRUE (out.left == baseline.left && out.right == baseline.right) << name;
+        ++compared;
+    };
+
+    if (__builtin_cpu_supports ("avx2"))
+        compare ("AVX2", kestrova::processBlockAvx2);
+    if (__builtin_cpu_supports ("avx512f"))
+        compare ("AVX-512", kestrova::processBlockAvx512);
+    RecordProperty ("instruction_sets_compared_with_baseline", compared);
 }
 
 INSTANTIATE_TEST_SUITE_P (

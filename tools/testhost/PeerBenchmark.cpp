@@ -1,6 +1,7 @@
 // kestrova-peer-bench: Kestrova and other Linux dynamics plug-ins, loaded side by side through
-// JUCE's VST3 and LV2 hosting, on the same stereo drum loop in 512-frame blocks at 48 kHz. Prints
-// the time per frame of each, the instances one core could run, and each one's cost relative to
+// JUCE's VST3 and LV2 hosting, on the same input: the demo drum loop (the clip that
+// kestrova-render --make-demo writes), looped in 512-frame stereo blocks at 48 kHz. Prints the
+// time per frame of each, the instances one core could run, and each one's cost relative to
 // Kestrova's VST3. Plug-ins that are not installed are listed as missing.
 //
 // usage: kestrova-peer-bench [--vst3 <Kestrova.vst3>] [--lv2-folder <folder holding Kestrova.lv2>]
@@ -39,6 +40,8 @@ double engineNanosecondsPerFrame (double seconds, int rounds)
     engine.setCrossovers (200.0f, 3000.0f);
 
     std::vector<float> left (blockSize), right (blockSize);
+    const auto& input = kestrova::timingInput();
+    const int inputLength = input.getNumSamples();
     int position = 0;
     double best = 0.0;
     using Clock = std::chrono::steady_clock;
@@ -53,10 +56,11 @@ double engineNanosecondsPerFrame (double seconds, int rounds)
         {
             for (int i = 0; i < blockSize; ++i)
             {
-                left[(size_t) i] = kestrova::drumLoopSample (position + i, 0);
-                right[(size_t) i] = kestrova::drumLoopSample (position + i, 1);
+                const int index = (position + i) % inputLength;
+                left[(size_t) i] = input.getSample (0, index);
+                right[(size_t) i] = input.getSample (1, index);
             }
-            position += blockSize;
+            position = (position + blockSize) % inputLength;
 
             const auto start = Clock::now();
             engine.processBlock (left.data(), right.data(), left.data(), right.data(), blockSize);

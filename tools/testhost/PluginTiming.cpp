@@ -1,17 +1,16 @@
 #include "PluginTiming.h"
 
+#include "DemoClip.h"
 #include "PluginLoading.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace kestrova
 {
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int loopLength = 12000 * 8; // eight beats of 250 ms
 
 void setPlain (juce::AudioPluginInstance& instance, const juce::String& name, int occurrence, float plain,
                float minimum, float maximum)
@@ -22,24 +21,10 @@ void setPlain (juce::AudioPluginInstance& instance, const juce::String& name, in
 }
 } // namespace
 
-float drumLoopSample (int index, int channel)
+const juce::AudioBuffer<float>& timingInput()
 {
-    // Deterministic noise, so that every plug-in sees exactly the same input.
-    const auto noise = [] (std::uint32_t n)
-    {
-        n = (n ^ 61u) ^ (n >> 16);
-        n *= 9u;
-        n ^= n >> 4;
-        n *= 0x27d4eb2du;
-        n ^= n >> 15;
-        return (float) (n & 0xffffu) / 32768.0f - 1.0f;
-    };
-
-    const int i = index % loopLength;
-    const float t = (float) (i % 12000) / (float) sampleRate;
-    const float kick = 0.7f * std::exp (-t * 25.0f) * std::sin (6.2831853f * 55.0f * t);
-    const float hat = 0.3f * std::exp (-t * 90.0f) * noise ((std::uint32_t) (i * 2 + channel));
-    return channel == 0 ? kick + hat : 0.8f * kick + hat;
+    static const auto clip = makeDemoClip (sampleRate);
+    return clip;
 }
 
 TimedPlugin loadForTiming (const juce::String& formatName, const juce::String& fileOrUri,
@@ -89,6 +74,8 @@ double nanosecondsPerFrame (juce::AudioPluginInstance& instance, int blockSize, 
     const int channels = std::max ({ 2, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels() });
     juce::AudioBuffer<float> buffer (channels, blockSize);
     juce::MidiBuffer midi;
+    const auto& input = timingInput();
+    const int inputLength = input.getNumSamples();
     int position = 0;
 
     const auto fillNextBlock = [&]
@@ -98,9 +85,9 @@ double nanosecondsPerFrame (juce::AudioPluginInstance& instance, int blockSize, 
         {
             auto* samples = buffer.getWritePointer (ch);
             for (int i = 0; i < blockSize; ++i)
-                samples[i] = drumLoopSample (position + i, ch);
+                samples[i] = input.getSample (ch, (position + i) % inputLength);
         }
-        position = (position + blockSize) % loopLength;
+        position = (position + blockSize) % inputLength;
     };
 
     for (int warmUp = 0; warmUp < (int) sampleRate / blockSize; ++warmUp)

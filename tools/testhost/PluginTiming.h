@@ -27,12 +27,13 @@ TimedPlugin loadForTiming (const juce::String& formatName, const juce::String& f
 // crossovers at 200 Hz and 3 kHz), through its host-visible parameters.
 void applyKestrovaBenchmarkSettings (juce::AudioPluginInstance& instance);
 
-// Feeds a prepared instance blocks of a stereo drum-like loop (fresh input in every block, the
-// same for every plug-in) for about `seconds` of wall time per round and returns the fastest
-// round's time per frame in nanoseconds. The first second of audio is a warm-up, not timed.
+// Feeds a prepared instance blocks of the looped timing input (fresh input in every block) for
+// about `seconds` of wall time per round and returns the fastest round's time per frame in
+// nanoseconds. The first second of audio is a warm-up, not timed.
 double nanosecondsPerFrame (juce::AudioPluginInstance& instance, int blockSize, double seconds, int rounds);
 
-// The stereo loop: channel `channel` of frame `index`.
-float drumLoopSample (int index, int channel);
+// The input of every timing: the stereo demo drum loop at 48 kHz, made once, so that every
+// plug-in sees exactly the same audio.
+const juce::AudioBuffer<float>& timingInput();
 
 } // namespace kestrova

@@ -1,0 +1,599 @@
+// The engine's block path: the same processing as TransientEngine::processSample for a run of
+// frames, a chunk at a time. This body is compiled for baseline x86-64, for AVX2 and for AVX-512
+// (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp); the including file has included every header
+// first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry point. Every build runs
+// the same IEEE operations in the same order (no fused multiply-adds, see -ffp-contract=off), so
+// all give identical results.
+
+namespace kestrova
+{
+namespace
+{
+constexpr int chunkSize = TransientEngine::blockChunk;
+constexpr float silentInput[chunkSize] {};
+
+float load (const std::atomic<float>& value)
+{
+    return value.load (std::memory_order_relaxed);
+}
+
+// Flushes subnormal results and reads subnormal operands as zero while it lives. The decaying
+// filter memories and gains after a loud burst would otherwise sit at subnormal values, which
+// cost many times a normal operation on some CPUs; values below 2^-126 change no output by more
+// than that amount.
+class ScopedFlushDenormals
+{
+public:
+    ScopedFlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
+    ~ScopedFlushDenormals() { _mm_setcsr (saved); }
+
+private:
+    static constexpr unsigned int flushToZero = 0x8000;
+    static constexpr unsigned int denormalsAreZero = 0x0040;
+    unsigned int saved;
+};
+
+// ---- Pairs of lanes for the recursions ------------------------------------------------------
+
+// Two recursions side by side: single-precision values in the low half of an SSE register and
+// the same values widened to double. Conversions between the two run at the latency of scalar
+// ones, which those on four lanes of an AVX register do not.
+using Floats = __m128;  // lanes 0 and 1 in use
+using Doubles = __m128d;
+
+Doubles widen (Floats x) { return _mm_cvtps_pd (x); }
+Floats narrow (Doubles x) { return _mm_cvtpd_ps (x); }
+
+Floats pairOf (float first, float second) { return _mm_setr_ps (first, second, 0.0f, 0.0f); }
+float firstOf (Floats x) { return _mm_cvtss_f32 (x); }
+float secondOf (Floats x) { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
+
+// Per lane, the larger of a coefficient and the start-up weight, as std::max (coefficient, w).
+Floats atLeast (Floats coefficients, float w)
+{
+    const Floats weight = _mm_set1_ps (w);
+    return coefficients < weight ? weight : coefficients;
+}
+
+// One-pole coefficients c of two lanes and the factors 1 - c of their old values, in double as
+// every update computes them.
+struct Coefficients
+{
+    Floats c;
+    Doubles keep;
+
+    static Coefficients of (Floats c) { return { c, 1.0 - widen (c) }; }
+
+    // (1 - c) * old + c * x per lane, before the rounding to single precision.
+    Doubles update (Doubles old, Floats x) const { return keep * old + widen (c * x); }
+};
+
+// ---- Scalar maths for the array kernels ------------------------------------------------------
+
+// Plain code that the compiler vectorises over the frames: no calls, bit patterns read through
+// __builtin_bit_cast, choices written as selects.
+
+constexpr float logFloor = 1.1920928955078125e-7f; // 2^-23, as in the per-sample engine
+
+// ln(2) split so that n * ln2High is exact for every exponent n of a float.
+constexpr float ln2High = 0.693359375f;
+constexpr float ln2Low = -2.12194440e-4f;
+
+inline std::int32_t bitsOf (float x) { return __builtin_bit_cast (std::int32_t, x); }
+inline float floatOf (std::int32_t bits) { return __builtin_bit_cast (float, bits); }
+
+// Natural logarithm of a positive normal float: x = m * 2^e with m in [sqrt(1/2), sqrt(2)),
+// ln(1 + f) for f = m - 1 as f - f^2/2 + f^3 P(f) with a minimax polynomial P. Summing the three
+// parts in double and rounding once makes the result nearly always correctly rounded; in single
+// precision it is within a few units in the last place.
+template <bool finishInDouble>
+inline float logOfPositive (float x)
+{
+    constexpr double ln2 = 0.6931471805599453;
+    const std::int32_t bits = bitsOf (x);
+    const float mantissa = floatOf ((bits & 0x007fffff) | 0x3f800000); // [1, 2)
+    const bool halve = mantissa > 1.41421356f;
+    const std::int32_t exponent = (bits >> 23) - 127 + (halve ? 1 : 0);
+    const float f = (halve ? mantissa * 0.5f : mantissa) - 1.0f; // exact
+
+    float poly = 7.0376836292e-2f;
+    poly = poly * f - 1.1514610310e-1f;
+    poly = poly * f + 1.1676998740e-1f;
+    poly = poly * f - 1.2420140846e-1f;
+    poly = poly * f + 1.4249322787e-1f;
+    poly = poly * f - 1.6668057665e-1f;
+    poly = poly * f + 2.0000714765e-1f;
+    poly = poly * f - 2.4999993993e-1f;
+    poly = poly * f + 3.3333331174e-1f;
+
+    const float f2 = f * f;
+    const float tail = f * f2 * poly - 0.5f * f2;
+    if (! finishInDouble)
+        return (f + tail) + static_cast<float> (exponent) * 0.693147182f;
+    return static_cast<float> ((static_cast<double> (exponent) * ln2 + static_cast<double> (f))
+                               + static_cast<double> (tail));
+}
+
+// e^x; x is limited to [-87, 88], where the result is a normal float (below -87 the engine's
+// results no longer depend on the exact value). x = n ln 2 + r with |r| <= ln(2) / 2, e^r as
+// 1 + r + r^2 P(r) with a minimax polynomial P, 2^n put into the exponent. Finished in double the
+// result is nearly always correctly rounded; in single precision within a few units.
+template <bool finishInDouble>
+inline float exponential (float x)
+{
+    constexpr float log2e = 1.44269504088896341f;
+    constexpr double ln2 = 0.6931471805599453;
+    constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+
+    x = x < -87.0f ? -87.0f : x;
+    x = x > 88.0f ? 88.0f : x;
+    const float shifted = x * log2e + roundingShift;
+    const float n = shifted - roundingShift;
+    const std::int32_t exponentBits = (bitsOf (shifted) - bitsOf (roundingShift)) * (1 << 23);
+    const double r = finishInDouble ? static_cast<double> (x) - static_cast<double> (n) * ln2 : 0.0;
+    const float rf = finishInDouble ? static_cast<float> (r) : (x - n * ln2High) - n * ln2Low;
+
+    float poly = 1.9875691500e-4f;
+    poly = poly * rf + 1.3981999507e-3f;
+    poly = poly * rf + 8.3334519073e-3f;
+    poly = poly * rf + 4.1665795894e-2f;
+    poly = poly * rf + 1.6666665459e-1f;
+    poly = poly * rf + 5.0000001201e-1f;
+    const float y = finishInDouble ? static_cast<float> ((1.0 + r) + static_cast<double> (poly * (rf * rf)))
+                                   : (poly * (rf * rf) + rf) + 1.0f;
+    return floatOf (bitsOf (y) + exponentBits);
+}
+
+inline float absolute (float x) { return floatOf (bitsOf (x) & 0x7fffffff); }
+
+// ---- One chunk of frames ---------------------------------------------------------------------
+
+struct Chunk
+{
+    int start = 0, n = 0;
+    bool steady = false; // start-up averaging was over: every weight is the final one
+    float amount[3] {};
+    alignas (64) float signal[3][2][chunkSize]; // band, channel, frame
+    alignas (64) float weight[chunkSize];       // start-up averaging weight of each frame
+    alignas (64) float work[3][chunkSize];      // per band: level, then t, target, log gain, gain
+};
+
+// ---- The recursions --------------------------------------------------------------------------
+
+// The three recursions (crossovers, followers, gain smoothing) are stages that step one sample at
+// a time with every rounding exactly as processSample does it, two recursions to a register. A
+// memory is kept widened to double, holding the rounded single-precision value. A stage is a
+// plain value: it copies its memories in when made and writes them back with store.
+
+// The two crossover lowpasses of one channel, lanes: low, high.
+class CrossoverPair
+{
+public:
+    CrossoverPair (const TransientEngine& e, int channel)
+        : ch (channel),
+          coefficients (Coefficients::of (pairOf (load (e.lowSplitCoeff), load (e.highSplitCoeff)))),
+          state (widen (pairOf (e.lowSplitState[channel], e.highSplitState[channel])))
+    {
+    }
+
+    void store (TransientEngine& e) const
+    {
+        const Floats memories = narrow (state);
+        e.lowSplitState[ch] = firstOf (memories);
+        e.highSplitState[ch] = secondOf (memories);
+    }
+
+    // Splits one input sample into the channel's low, mid and high band.
+    void step (Chunk& chunk, int i, float x)
+    {
+        const Floats lowpassed = narrow (coefficients.update (state, _mm_set1_ps (x)));
+        state = widen (lowpassed);
+        const float lowLp = firstOf (lowpassed), highLp = secondOf (lowpassed);
+
+        chunk.signal[TransientEngine::low][ch][i] = lowLp;
+        chunk.signal[TransientEngine::mid][ch][i] = highLp - lowLp;
+        chunk.signal[TransientEngine::high][ch][i] = x - highLp;
+    }
+
+private:
+    int ch;
+    Coefficients coefficients;
+    Doubles state;
+};
+
+class CrossoverStage
+{
+public:
+    CrossoverStage (const TransientEngine& e, Chunk& c, const float* inLeft, const float* inRight)
+        : chunk (&c), left (inLeft), right (inRight), leftPair (e, 0), rightPair (e, 1)
+    {
+    }
+
+    void store (TransientEngine& e) const
+    {
+        leftPair.store (e);
+        rightPair.store (e);
+    }
+
+    void step (int i)
+    {
+        leftPair.step (*chunk, i, left[i]);
+        rightPair.step (*chunk, i, right[i]);
+    }
+
+private:
+    Chunk* chunk;
+    const float* left;
+    const float* right;
+    CrossoverPair leftPair, rightPair;
+};
+
+// Two bands' lanes: the low and mid band, or the high band in both lanes (the second lane then
+// repeats the first exactly and writes the same values).
+struct BandPair
+{
+    std::size_t first, second;
+
+    Floats read (const float (&perBand)[3][chunkSize], int i) const
+    {
+        return pairOf (perBand[first][i], perBand[second][i]);
+    }
+
+    void write (float (&perBand)[3][chunkSize], int i, Floats values) const
+    {
+        perBand[second][i] = secondOf (values);
+        perBand[first][i] = firstOf (values);
+    }
+
+    template <typename Field>
+    Floats of (const TransientEngine& e, Field field) const
+    {
+        return pairOf (field (e.bands[first]), field (e.bands[second]));
+    }
+};
+
+constexpr BandPair bandPairs[2] { { 0, 1 }, { 2, 2 } };
+
+// Peak and smooth followers of two bands: turn their levels into their transient measures t.
+// In steady rounds the weight no longer changes and the coefficients are worked out once.
+class FollowerPair
+{
+public:
+    FollowerPair (const TransientEngine& e, BandPair pair) : bands (pair)
+    {
+        threshold = pair.of (e, [] (const BandDetector& b) { return load (b.threshold); });
+        peakRelease = pair.of (e, [] (const BandDetector& b) { return b.peakReleaseCoeff; });
+        smoothCoeff = pair.of (e, [] (const BandDetector& b) { return b.smoothCoeff; });
+        steadyRelease = Coefficients::of (atLeast (peakRelease, e.warmupWeight));
+        steadySmooth = Coefficients::of (atLeast (smoothCoeff, e.warmupWeight));
+        peak = widen (pair.of (e, [] (const BandDetector& b) { return b.peak; }));
+        smooth = widen (pair.of (e, [] (const BandDetector& b) { return b.smooth; }));
+    }
+
+    void store (TransientEngine& e) const
+    {
+        const Floats peaks = narrow (peak), smooths = narrow (smooth);
+        e.bands[bands.second].peak = secondOf (peaks);
+        e.bands[bands.second].smooth = secondOf (smooths);
+        e.bands[bands.first].peak = firstOf (peaks);
+        e.bands[bands.first].smooth = firstOf (smooths);
+    }
+
+    template <bool steady>
+    void step (Chunk& chunk, int i)
+    {
+        const float w = chunk.weight[i];
+        const auto release = steady ? steadyRelease : Coefficients::of (atLeast (peakRelease, w));
+        const auto smoothing = steady ? steadySmooth : Coefficients::of (atLeast (smoothCoeff, w));
+
+        // Instant rise: the fallen-back candidate is kept while it stays at or above the level,
+        // judged before rounding. Rounding keeps that order, so the larger of the rounded
+        // candidate and the level is the same choice (and a NaN level wins, as it does there).
+        const Floats level = bands.read (chunk.work, i);
+        const Floats newPeak = _mm_max_ps (narrow (release.update (peak, level)), level);
+        peak = widen (newPeak);
+
+        const Floats newSmooth = narrow (smoothing.update (smooth, newPeak));
+        smooth = widen (newSmooth);
+        bands.write (chunk.work, i, (threshold - newPeak) + newSmooth);
+    }
+
+private:
+    BandPair bands;
+    Floats threshold, peakRelease, smoothCoeff;
+    Coefficients steadyRelease, steadySmooth;
+    Doubles peak, smooth;
+};
+
+// Gain smoothing of two bands with direction-dependent speed: turns their targets into their
+// log gains.
+class GainPair
+{
+public:
+    GainPair (const TransientEngine& e, const Chunk& c, BandPair pair) : bands (pair)
+    {
+        attackCoeff = pair.of (e, [] (const BandDetector& b) { return b.attackCoeff; });
+        smoothCoeff = pair.of (e, [] (const BandDetector& b) { return b.smoothCoeff; });
+        steadyAttack = Coefficients::of (atLeast (attackCoeff, e.warmupWeight));
+        steadyRelease = Coefficients::of (atLeast (smoothCoeff, e.warmupWeight));
+        // The factor that gave the targets decides the direction, as within one processSample.
+        boosting = _mm_cmpgt_ps (pairOf (c.amount[pair.first], c.amount[pair.second]), _mm_setzero_ps());
+        gainLogNarrow = pair.of (e, [] (const BandDetector& b) { return b.gainLog; });
+        gainLog = widen (gainLogNarrow);
+    }
+
+    void store (TransientEngine& e) const
+    {
+        e.bands[bands.second].gainLog = secondOf (gainLogNarrow);
+        e.bands[bands.first].gainLog = firstOf (gainLogNarrow);
+    }
+
+    template <bool steady>
+    void step (Chunk& chunk, int i)
+    {
+        const float w = chunk.weight[i];
+        const auto attack = steady ? steadyAttack : Coefficients::of (atLeast (attackCoeff, w));
+        const auto release = steady ? steadyRelease : Coefficients::of (atLeast (smoothCoeff, w));
+
+        // Moving away from unity is a rise for a boosting band and a fall otherwise. Both updates
+        // are formed while the comparison is made, and the chosen one is rounded.
+        const Floats target = bands.read (chunk.work, i);
+        const Floats awayNarrow = _mm_or_ps (_mm_and_ps (boosting, _mm_cmpgt_ps (target, gainLogNarrow)),
+                                             _mm_andnot_ps (boosting, _mm_cmplt_ps (target, gainLogNarrow)));
+        const Doubles away = _mm_castps_pd (_mm_unpacklo_ps (awayNarrow, awayNarrow));
+        const Doubles attacking = attack.update (gainLog, target);
+        const Doubles releasing = release.update (gainLog, target);
+        gainLogNarrow = narrow (_mm_or_pd (_mm_and_pd (away, attacking), _mm_andnot_pd (away, releasing)));
+        gainLog = widen (gainLogNarrow);
+        bands.write (chunk.work, i, gainLogNarrow);
+    }
+
+private:
+    BandPair bands;
+    Floats attackCoeff, smoothCoeff;
+    Coefficients steadyAttack, steadyRelease;
+    Floats boosting; // all ones in a lane whose band's factor is above 0
+    Floats gainLogNarrow;
+    Doubles gainLog; // the same, widened
+};
+
+class FollowerStage
+{
+public:
+    FollowerStage (const TransientEngine& e, Chunk& c)
+        : chunk (&c), pairs { FollowerPair (e, bandPairs[0]), FollowerPair (e, bandPairs[1]) }
+    {
+    }
+
+    void store (TransientEngine& e) const
+    {
+        pairs[0].store (e);
+        pairs[1].store (e);
+    }
+
+    template <bool steady>
+    void step (int i)
+    {
+        pairs[0].step<steady> (*chunk, i);
+        pairs[1].step<steady> (*chunk, i);
+    }
+
+private:
+    Chunk* chunk;
+    FollowerPair pairs[2];
+};
+
+class GainStage
+{
+public:
+    GainStage (const TransientEngine& e, Chunk& c)
+        : chunk (&c), pairs { GainPair (e, c, bandPairs[0]), GainPair (e, c, bandPairs[1]) }
+    {
+    }
+
+    void store (TransientEngine& e) const
+    {
+        pairs[0].store (e);
+        pairs[1].store (e);
+    }
+
+    template <bool steady>
+    void step (int i)
+    {
+        pairs[0].step<steady> (*chunk, i);
+        pairs[1].step<steady> (*chunk, i);
+    }
+
+private:
+    Chunk* chunk;
+    GainPair pairs[2];
+};
+
+// The three recursions of one round, in one loop so that their latencies overlap instead of
+// adding up, on local copies so that their memories stay in registers. `steady` when no chunk of
+// the round is still in start-up averaging.
+template <bool steady>
+void runRecursions (CrossoverStage& crossoverStage, FollowerStage& followerStage, GainStage& gainStage,
+                    int nSplit, int nFollow, int nGain)
+{
+    auto crossover = crossoverStage;
+    auto followers = followerStage;
+    auto gains = gainStage;
+    const int length = nSplit > nFollow ? (nSplit > nGain ? nSplit : nGain) : (nFollow > nGain ? nFollow : nGain);
+
+    for (int i = 0; i < length; ++i)
+    {
+        if (i < nSplit)
+            crossover.step (i);
+        if (i < nFollow)
+            followers.step<steady> (i);
+        if (i < nGain)
+            gains.step<steady> (i);
+    }
+
+    crossoverStage = crossover;
+    followerStage = followers;
+    gainStage = gains;
+}
+
+// ---- The array kernels -----------------------------------------------------------------------
+
+// level = ln(max(|right|, |left|) + 2^-23) of each band, for every frame of the chunk.
+void levels (Chunk& c)
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        const float* const s0 = c.signal[band][0];
+        const float* const s1 = c.signal[band][1];
+        float* const level = c.work[band];
+        for (int i = 0; i < c.n; ++i)
+        {
+            const float a0 = absolute (s0[i]), a1 = absolute (s1[i]);
+            level[i] = logOfPositive<true> ((a1 < a0 ? a0 : a1) + logFloor);
+        }
+    }
+}
+
+// From each band's transient measure t to its target log gain, for every frame of the chunk:
+// d = 1 - e^min(0, t), the soft knee of width k and power p, then ln(max(m * y + 1, 2^-23)).
+// Between transients the peak stays within the threshold of the smooth level, every target is
+// exactly 0 (unity gain) and the knee is skipped. Otherwise each step runs over the whole run of
+// frames before the next begins: every frame's chain of steps is long, and this way the
+// processor works on many frames at once instead of waiting on one frame's chain.
+void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3])
+{
+    for (int band = 0; band < 3; ++band)
+    {
+        float* const t = c.work[band];
+
+        int anyExcess = 0;
+        for (int i = 0; i < c.n; ++i)
+            anyExcess |= t[i] < 0.0f ? 1 : 0;
+
+        if (anyExcess == 0)
+        {
+            for (int i = 0; i < c.n; ++i)
+                t[i] = 0.0f;
+            continue;
+        }
+
+        const float k = kneeWidth[band], p = kneePower[band], m = c.amount[band];
+        const float lineOffset = k / p - k, inverseWidth = 1.0f / k, scale = k / p;
+        alignas (32) float d[chunkSize], power[chunkSize];
+
+        for (int i = 0; i < c.n; ++i)
+            d[i] = 1.0f - exponential<true> (t[i] < 0.0f ? t[i] : 0.0f);
+
+        // The target is only as accurate as d and the final logarithm; the power's errors reach
+        // it scaled down by y, at most k / p, so single precision does for the power.
+        for (int i = 0; i < c.n; ++i)
+            power[i] = logOfPositive<false> (d[i] > 0.0f ? d[i] * inverseWidth : 1.0f);
+
+        for (int i = 0; i < c.n; ++i)
+            power[i] = d[i] > 0.0f ? exponential<false> (p * power[i]) : 0.0f;
+
+        for (int i = 0; i < c.n; ++i)
+        {
+            const float y = d[i] >= k ? lineOffset + d[i] : power[i] * scale;
+            const float gain = m * y + 1.0f;
+            t[i] = logOfPositive<true> (gain < logFloor ? logFloor : gain);
+        }
+    }
+}
+
+// Turns each band's log gain into its gain and sums the weighted bands of the chunk's frames:
+// out = high * gHigh + (low * gLow + mid * gMid), per channel; a null outRight skips the right.
+void applyGains (Chunk& c, float* outLeft, float* outRight)
+{
+    for (int band = 0; band < 3; ++band)
+        for (int i = 0; i < c.n; ++i)
+            c.work[band][i] = exponential<true> (c.work[band][i]);
+
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        float* const out = channel == 0 ? outLeft : outRight;
+        if (out == nullptr)
+            continue;
+
+        const float* const low = c.signal[0][channel];
+        const float* const mid = c.signal[1][channel];
+        const float* const high = c.signal[2][channel];
+        for (int i = 0; i < c.n; ++i)
+            out[i] = high[i] * c.work[2][i] + (low[i] * c.work[0][i] + mid[i] * c.work[1][i]);
+    }
+}
+
+} // namespace
+
+// A three-chunk pipeline. Each round splits one chunk into bands (and takes its levels), runs
+// the followers over the chunk before it (and its targets) and the gain smoothing over the chunk
+// before that (and its output). The three recursions of a round share one loop, so that their
+// latencies overlap instead of adding up. Every frame still goes through every step in order.
+void KESTROVA_BLOCK_PATH_FUNCTION (TransientEngine& engine, const float* inLeft, const float* inRight,
+                                   float* outLeft, float* outRight, int numFrames)
+{
+    const ScopedFlushDenormals flush {};
+    Chunk chunks[3];
+    const int numChunks = numFrames > 0 ? (numFrames + chunkSize - 1) / chunkSize : 0;
+    const auto& bands = engine.bands;
+    const float kneeWidth[3] { bands[0].kneeWidth, bands[1].kneeWidth, bands[2].kneeWidth };
+    const float kneePower[3] { bands[0].kneePower, bands[1].kneePower, bands[2].kneePower };
+
+    for (int round = 0; round < numChunks + 2; ++round)
+    {
+        Chunk* const splitting = round < numChunks ? &chunks[round % 3] : nullptr;
+        Chunk* const following = round >= 1 && round - 1 < numChunks ? &chunks[(round - 1) % 3] : nullptr;
+        Chunk* const gaining = round >= 2 ? &chunks[(round - 2) % 3] : nullptr;
+
+        if (splitting != nullptr)
+        {
+            splitting->start = round * chunkSize;
+            splitting->n = numFrames - splitting->start < chunkSize ? numFrames - splitting->start : chunkSize;
+            splitting->steady = engine.warmupCount >= engine.warmupLimit;
+            for (int i = 0; i < splitting->n; ++i)
+            {
+                splitting->weight[i] = engine.warmupWeight;
+                if (engine.warmupCount < engine.warmupLimit)
+                {
+                    ++engine.warmupCount;
+                    engine.warmupWeight = 1.0f / static_cast<float> (engine.warmupCount);
+                }
+            }
+        }
+
+        // Parameter changes are read once per chunk.
+        if (following != nullptr)
+            for (int band = 0; band < 3; ++band)
+                following->amount[band] = load (bands[static_cast<std::size_t> (band)].amountFactor);
+
+        const int nSplit = splitting != nullptr ? splitting->n : 0;
+        const int nFollow = following != nullptr ? following->n : 0;
+        const int nGain = gaining != nullptr ? gaining->n : 0;
+        const int splitStart = splitting != nullptr ? splitting->start : 0;
+        const float* const left = inLeft + splitStart;
+        const float* const right = inRight != nullptr ? inRight + splitStart : silentInput;
+
+        // A stage without a chunk this round gets a chunk it never touches (its n is 0).
+        CrossoverStage crossover (engine, splitting != nullptr ? *splitting : chunks[0], left, right);
+        FollowerStage followers (engine, following != nullptr ? *following : chunks[0]);
+        GainStage gains (engine, gaining != nullptr ? *gaining : chunks[0]);
+        const bool steady = (following == nullptr || following->steady) && (gaining == nullptr || gaining->steady);
+        if (steady)
+            runRecursions<true> (crossover, followers, gains, nSplit, nFollow, nGain);
+        else
+            runRecursions<false> (crossover, followers, gains, nSplit, nFollow, nGain);
+
+        if (splitting != nullptr)
+            levels (*splitting);
+        if (following != nullptr)
+            targets (*following, kneeWidth, kneePower);
+        if (gaining != nullptr)
+            applyGains (*gaining, outLeft + gaining->start, outRight != nullptr ? outRight + gaining->start : nullptr);
+
+        crossover.store (engine);
+        followers.store (engine);
+        gains.store (engine);
+    }
+}
+
+} // namespace kestrova

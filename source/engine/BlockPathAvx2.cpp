@@ -1,0 +1,14 @@
+#include "BlockPath.h"
+#include "TransientEngine.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+
+// Only what follows is compiled for AVX2. The headers above stay baseline code, so that no
+// inline function they define can reach the baseline path in an AVX2 build through the linker.
+#pragma GCC target ("avx2")
+
+#define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx2
+#include "BlockPath.inl"

@@ -1,0 +1,14 @@
+#include "BlockPath.h"
+#include "TransientEngine.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+
+// Only what follows is compiled for AVX-512. The headers above stay baseline code, so that no
+// inline function they define can reach the baseline path in an AVX-512 build through the linker.
+#pragma GCC target ("avx512f")
+
+#define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx512
+#include "BlockPath.inl"

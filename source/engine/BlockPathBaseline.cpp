@@ -1,0 +1,10 @@
+#include "BlockPath.h"
+#include "TransientEngine.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <immintrin.h>
+
+#define KESTROVA_BLOCK_PATH_FUNCTION processBlockBaseline
+#include "BlockPath.inl"
