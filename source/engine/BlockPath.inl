@@ -1,9 +1,10 @@
 // The engine's block path: the same processing as TransientEngine::processSample for a run of
 // frames, a chunk at a time. This body is compiled for baseline x86-64, for AVX2 and for AVX-512
-// (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp); the including file has included every header
-// first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry point. Every build runs
-// the same IEEE operations in the same order (no fused multiply-adds, see -ffp-contract=off), so
-// all give identical results.
+// (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp). The including file has
+// included every header first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry
+// point, and KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used. Every build runs the
+// same IEEE operations in the same order (no fused multiply-adds, see -ffp-contract=off), so all
+// give identical results.
 
 namespace kestrova
 {
@@ -33,20 +34,60 @@ private:
     unsigned int saved;
 };
 
-// ---- Pairs of lanes for the recursions ------------------------------------------------------
+// ---- Lanes for the recursions ----------------------------------------------------------------
 
-// Two recursions side by side: single-precision values in the low half of an SSE register and
-// the same values widened to double. Conversions between the two run at the latency of scalar
-// ones, which those on four lanes of an AVX register do not.
-using Floats = __m128;  // lanes 0 and 1 in use
-using Doubles = __m128d;
+// Recursions that run side by side share a register: single-precision values in an SSE register
+// and the same values widened to double. The crossover lowpasses run in pairs (low and high of
+// one channel); the detectors run four lanes wide, the low, mid and high band and an idle lane.
+// With AVX the four doubles fill one register; the baseline build holds them as two pairs.
+using Floats = __m128;
 
-Doubles widen (Floats x) { return _mm_cvtps_pd (x); }
-Floats narrow (Doubles x) { return _mm_cvtpd_ps (x); }
+// Two lanes: 0 and 1 of Floats.
+struct PairLanes
+{
+    using Doubles = __m128d;
+    static Doubles widen (Floats x) { return _mm_cvtps_pd (x); }
+    static Floats narrow (Doubles x) { return _mm_cvtpd_ps (x); }
+};
 
-Floats pairOf (float first, float second) { return _mm_setr_ps (first, second, 0.0f, 0.0f); }
-float firstOf (Floats x) { return _mm_cvtss_f32 (x); }
-float secondOf (Floats x) { return _mm_cvtss_f32 (_mm_shuffle_ps (x, x, _MM_SHUFFLE (1, 1, 1, 1))); }
+#if KESTROVA_BLOCK_PATH_AVX
+struct BandLanes
+{
+    using Doubles = __m256d;
+    static Doubles widen (Floats x) { return _mm256_cvtps_pd (x); }
+    static Floats narrow (Doubles x) { return _mm256_cvtpd_ps (x); }
+
+    // a where the lane of mask (from a single-precision comparison) is all ones, else b.
+    static Doubles select (Floats mask, Doubles a, Doubles b)
+    {
+        return _mm256_blendv_pd (b, a, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_castps_si128 (mask))));
+    }
+};
+#else
+struct BandDoubles
+{
+    __m128d lower, upper; // lanes 0 and 1, lanes 2 and 3
+};
+
+BandDoubles operator+ (BandDoubles a, BandDoubles b) { return { a.lower + b.lower, a.upper + b.upper }; }
+BandDoubles operator* (BandDoubles a, BandDoubles b) { return { a.lower * b.lower, a.upper * b.upper }; }
+BandDoubles operator- (double a, BandDoubles b) { return { a - b.lower, a - b.upper }; }
+
+struct BandLanes
+{
+    using Doubles = BandDoubles;
+    static Doubles widen (Floats x) { return { _mm_cvtps_pd (x), _mm_cvtps_pd (_mm_movehl_ps (x, x)) }; }
+    static Floats narrow (Doubles x) { return _mm_movelh_ps (_mm_cvtpd_ps (x.lower), _mm_cvtpd_ps (x.upper)); }
+
+    static Doubles select (Floats mask, Doubles a, Doubles b)
+    {
+        const __m128d lower = _mm_castps_pd (_mm_unpacklo_ps (mask, mask));
+        const __m128d upper = _mm_castps_pd (_mm_unpackhi_ps (mask, mask));
+        return { _mm_or_pd (_mm_and_pd (lower, a.lower), _mm_andnot_pd (lower, b.lower)),
+                 _mm_or_pd (_mm_and_pd (upper, a.upper), _mm_andnot_pd (upper, b.upper)) };
+    }
+};
+#endif
 
 // Per lane, the larger of a coefficient and the start-up weight, as std::max (coefficient, w).
 Floats atLeast (Floats coefficients, float w)
@@ -55,17 +96,20 @@ Floats atLeast (Floats coefficients, float w)
     return coefficients < weight ? weight : coefficients;
 }
 
-// One-pole coefficients c of two lanes and the factors 1 - c of their old values, in double as
-// every update computes them.
+// One-pole coefficients c and the factors 1 - c of the old values, in double as every update
+// computes them.
+template <typename Lanes>
 struct Coefficients
 {
+    using Doubles = typename Lanes::Doubles;
+
     Floats c;
     Doubles keep;
 
-    static Coefficients of (Floats c) { return { c, 1.0 - widen (c) }; }
+    static Coefficients of (Floats c) { return { c, 1.0 - Lanes::widen (c) }; }
 
     // (1 - c) * old + c * x per lane, before the rounding to single precision.
-    Doubles update (Doubles old, Floats x) const { return keep * old + widen (c * x); }
+    Doubles update (Doubles old, Floats x) const { return keep * old + Lanes::widen (c * x); }
 };
 
 // ---- Scalar maths for the array kernels ------------------------------------------------------
@@ -161,8 +205,8 @@ struct Chunk
 // ---- The recursions --------------------------------------------------------------------------
 
 // The three recursions (crossovers, followers, gain smoothing) are stages that step one sample at
-// a time with every rounding exactly as processSample does it, two recursions to a register. A
-// memory is kept widened to double, holding the rounded single-precision value. A stage is a
+// a time with every rounding exactly as processSample does it, several recursions to a register.
+// A memory is kept widened to double, holding the rounded single-precision value. A stage is a
 // plain value: it copies its memories in when made and writes them back with store.
 
 // The two crossover lowpasses of one channel, lanes: low, high.
@@ -171,24 +215,24 @@ class CrossoverPair
 public:
     CrossoverPair (const TransientEngine& e, int channel)
         : ch (channel),
-          coefficients (Coefficients::of (pairOf (load (e.lowSplitCoeff), load (e.highSplitCoeff)))),
-          state (widen (pairOf (e.lowSplitState[channel], e.highSplitState[channel])))
+          coefficients (Coefficients<PairLanes>::of (_mm_setr_ps (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f, 0.0f))),
+          state (PairLanes::widen (_mm_setr_ps (e.lowSplitState[channel], e.highSplitState[channel], 0.0f, 0.0f)))
     {
     }
 
     void store (TransientEngine& e) const
     {
-        const Floats memories = narrow (state);
-        e.lowSplitState[ch] = firstOf (memories);
-        e.highSplitState[ch] = secondOf (memories);
+        const Floats memories = PairLanes::narrow (state);
+        e.lowSplitState[ch] = memories[0];
+        e.highSplitState[ch] = memories[1];
     }
 
     // Splits one input sample into the channel's low, mid and high band.
     void step (Chunk& chunk, int i, float x)
     {
-        const Floats lowpassed = narrow (coefficients.update (state, _mm_set1_ps (x)));
-        state = widen (lowpassed);
-        const float lowLp = firstOf (lowpassed), highLp = secondOf (lowpassed);
+        const Floats lowpassed = PairLanes::narrow (coefficients.update (state, _mm_set1_ps (x)));
+        state = PairLanes::widen (lowpassed);
+        const float lowLp = lowpassed[0], highLp = lowpassed[1];
 
         chunk.signal[TransientEngine::low][ch][i] = lowLp;
         chunk.signal[TransientEngine::mid][ch][i] = highLp - lowLp;
@@ -197,8 +241,8 @@ public:
 
 private:
     int ch;
-    Coefficients coefficients;
-    Doubles state;
+    Coefficients<PairLanes> coefficients;
+    PairLanes::Doubles state;
 };
 
 class CrossoverStage
@@ -228,185 +272,128 @@ private:
     CrossoverPair leftPair, rightPair;
 };
 
-// Two bands' lanes: the low and mid band, or the high band in both lanes (the second lane then
-// repeats the first exactly and writes the same values).
-struct BandPair
+// One field of the three band detectors, in the band lanes.
+template <typename Field>
+Floats bandsOf (const TransientEngine& e, Field field)
 {
-    std::size_t first, second;
+    return _mm_setr_ps (field (e.bands[0]), field (e.bands[1]), field (e.bands[2]), 0.0f);
+}
 
-    Floats read (const float (&perBand)[3][chunkSize], int i) const
-    {
-        return pairOf (perBand[first][i], perBand[second][i]);
-    }
+Floats readBands (const float (&perBand)[3][chunkSize], int i)
+{
+    return _mm_setr_ps (perBand[0][i], perBand[1][i], perBand[2][i], 0.0f);
+}
 
-    void write (float (&perBand)[3][chunkSize], int i, Floats values) const
-    {
-        perBand[second][i] = secondOf (values);
-        perBand[first][i] = firstOf (values);
-    }
+void writeBands (float (&perBand)[3][chunkSize], int i, Floats values)
+{
+    perBand[0][i] = values[0];
+    perBand[1][i] = values[1];
+    perBand[2][i] = values[2];
+}
 
-    template <typename Field>
-    Floats of (const TransientEngine& e, Field field) const
-    {
-        return pairOf (field (e.bands[first]), field (e.bands[second]));
-    }
-};
+using BandCoefficients = Coefficients<BandLanes>;
+using BandDoublesOf = BandLanes::Doubles;
 
-constexpr BandPair bandPairs[2] { { 0, 1 }, { 2, 2 } };
-
-// Peak and smooth followers of two bands: turn their levels into their transient measures t.
-// In steady rounds the weight no longer changes and the coefficients are worked out once.
-class FollowerPair
+// Peak and smooth followers: turns each band's level into its transient measure t. In steady
+// rounds the weight no longer changes and the coefficients are worked out once.
+class FollowerStage
 {
 public:
-    FollowerPair (const TransientEngine& e, BandPair pair) : bands (pair)
+    FollowerStage (const TransientEngine& e, Chunk& c) : chunk (&c)
     {
-        threshold = pair.of (e, [] (const BandDetector& b) { return load (b.threshold); });
-        peakRelease = pair.of (e, [] (const BandDetector& b) { return b.peakReleaseCoeff; });
-        smoothCoeff = pair.of (e, [] (const BandDetector& b) { return b.smoothCoeff; });
-        steadyRelease = Coefficients::of (atLeast (peakRelease, e.warmupWeight));
-        steadySmooth = Coefficients::of (atLeast (smoothCoeff, e.warmupWeight));
-        peak = widen (pair.of (e, [] (const BandDetector& b) { return b.peak; }));
-        smooth = widen (pair.of (e, [] (const BandDetector& b) { return b.smooth; }));
+        threshold = bandsOf (e, [] (const BandDetector& b) { return load (b.threshold); });
+        peakRelease = bandsOf (e, [] (const BandDetector& b) { return b.peakReleaseCoeff; });
+        smoothCoeff = bandsOf (e, [] (const BandDetector& b) { return b.smoothCoeff; });
+        steadyRelease = BandCoefficients::of (atLeast (peakRelease, e.warmupWeight));
+        steadySmooth = BandCoefficients::of (atLeast (smoothCoeff, e.warmupWeight));
+        peak = BandLanes::widen (bandsOf (e, [] (const BandDetector& b) { return b.peak; }));
+        smooth = BandLanes::widen (bandsOf (e, [] (const BandDetector& b) { return b.smooth; }));
     }
 
     void store (TransientEngine& e) const
     {
-        const Floats peaks = narrow (peak), smooths = narrow (smooth);
-        e.bands[bands.second].peak = secondOf (peaks);
-        e.bands[bands.second].smooth = secondOf (smooths);
-        e.bands[bands.first].peak = firstOf (peaks);
-        e.bands[bands.first].smooth = firstOf (smooths);
+        const Floats peaks = BandLanes::narrow (peak), smooths = BandLanes::narrow (smooth);
+        for (int band = 0; band < 3; ++band)
+        {
+            e.bands[static_cast<std::size_t> (band)].peak = peaks[band];
+            e.bands[static_cast<std::size_t> (band)].smooth = smooths[band];
+        }
     }
 
     template <bool steady>
-    void step (Chunk& chunk, int i)
+    void step (int i)
     {
-        const float w = chunk.weight[i];
-        const auto release = steady ? steadyRelease : Coefficients::of (atLeast (peakRelease, w));
-        const auto smoothing = steady ? steadySmooth : Coefficients::of (atLeast (smoothCoeff, w));
+        const float w = chunk->weight[i];
+        const auto release = steady ? steadyRelease : BandCoefficients::of (atLeast (peakRelease, w));
+        const auto smoothing = steady ? steadySmooth : BandCoefficients::of (atLeast (smoothCoeff, w));
 
         // Instant rise: the fallen-back candidate is kept while it stays at or above the level,
         // judged before rounding. Rounding keeps that order, so the larger of the rounded
         // candidate and the level is the same choice (and a NaN level wins, as it does there).
-        const Floats level = bands.read (chunk.work, i);
-        const Floats newPeak = _mm_max_ps (narrow (release.update (peak, level)), level);
-        peak = widen (newPeak);
+        const Floats level = readBands (chunk->work, i);
+        const Floats newPeak = _mm_max_ps (BandLanes::narrow (release.update (peak, level)), level);
+        peak = BandLanes::widen (newPeak);
 
-        const Floats newSmooth = narrow (smoothing.update (smooth, newPeak));
-        smooth = widen (newSmooth);
-        bands.write (chunk.work, i, (threshold - newPeak) + newSmooth);
-    }
-
-private:
-    BandPair bands;
-    Floats threshold, peakRelease, smoothCoeff;
-    Coefficients steadyRelease, steadySmooth;
-    Doubles peak, smooth;
-};
-
-// Gain smoothing of two bands with direction-dependent speed: turns their targets into their
-// log gains.
-class GainPair
-{
-public:
-    GainPair (const TransientEngine& e, const Chunk& c, BandPair pair) : bands (pair)
-    {
-        attackCoeff = pair.of (e, [] (const BandDetector& b) { return b.attackCoeff; });
-        smoothCoeff = pair.of (e, [] (const BandDetector& b) { return b.smoothCoeff; });
-        steadyAttack = Coefficients::of (atLeast (attackCoeff, e.warmupWeight));
-        steadyRelease = Coefficients::of (atLeast (smoothCoeff, e.warmupWeight));
-        // The factor that gave the targets decides the direction, as within one processSample.
-        boosting = _mm_cmpgt_ps (pairOf (c.amount[pair.first], c.amount[pair.second]), _mm_setzero_ps());
-        gainLogNarrow = pair.of (e, [] (const BandDetector& b) { return b.gainLog; });
-        gainLog = widen (gainLogNarrow);
-    }
-
-    void store (TransientEngine& e) const
-    {
-        e.bands[bands.second].gainLog = secondOf (gainLogNarrow);
-        e.bands[bands.first].gainLog = firstOf (gainLogNarrow);
-    }
-
-    template <bool steady>
-    void step (Chunk& chunk, int i)
-    {
-        const float w = chunk.weight[i];
-        const auto attack = steady ? steadyAttack : Coefficients::of (atLeast (attackCoeff, w));
-        const auto release = steady ? steadyRelease : Coefficients::of (atLeast (smoothCoeff, w));
-
-        // Moving away from unity is a rise for a boosting band and a fall otherwise. Both updates
-        // are formed while the comparison is made, and the chosen one is rounded.
-        const Floats target = bands.read (chunk.work, i);
-        const Floats awayNarrow = _mm_or_ps (_mm_and_ps (boosting, _mm_cmpgt_ps (target, gainLogNarrow)),
-                                             _mm_andnot_ps (boosting, _mm_cmplt_ps (target, gainLogNarrow)));
-        const Doubles away = _mm_castps_pd (_mm_unpacklo_ps (awayNarrow, awayNarrow));
-        const Doubles attacking = attack.update (gainLog, target);
-        const Doubles releasing = release.update (gainLog, target);
-        gainLogNarrow = narrow (_mm_or_pd (_mm_and_pd (away, attacking), _mm_andnot_pd (away, releasing)));
-        gainLog = widen (gainLogNarrow);
-        bands.write (chunk.work, i, gainLogNarrow);
-    }
-
-private:
-    BandPair bands;
-    Floats attackCoeff, smoothCoeff;
-    Coefficients steadyAttack, steadyRelease;
-    Floats boosting; // all ones in a lane whose band's factor is above 0
-    Floats gainLogNarrow;
-    Doubles gainLog; // the same, widened
-};
-
-class FollowerStage
-{
-public:
-    FollowerStage (const TransientEngine& e, Chunk& c)
-        : chunk (&c), pairs { FollowerPair (e, bandPairs[0]), FollowerPair (e, bandPairs[1]) }
-    {
-    }
-
-    void store (TransientEngine& e) const
-    {
-        pairs[0].store (e);
-        pairs[1].store (e);
-    }
-
-    template <bool steady>
-    void step (int i)
-    {
-        pairs[0].step<steady> (*chunk, i);
-        pairs[1].step<steady> (*chunk, i);
+        const Floats newSmooth = BandLanes::narrow (smoothing.update (smooth, newPeak));
+        smooth = BandLanes::widen (newSmooth);
+        writeBands (chunk->work, i, (threshold - newPeak) + newSmooth);
     }
 
 private:
     Chunk* chunk;
-    FollowerPair pairs[2];
+    Floats threshold, peakRelease, smoothCoeff;
+    BandCoefficients steadyRelease, steadySmooth;
+    BandDoublesOf peak, smooth;
 };
 
+// Gain smoothing with direction-dependent speed: turns each band's target into its log gain.
 class GainStage
 {
 public:
-    GainStage (const TransientEngine& e, Chunk& c)
-        : chunk (&c), pairs { GainPair (e, c, bandPairs[0]), GainPair (e, c, bandPairs[1]) }
+    GainStage (const TransientEngine& e, Chunk& c) : chunk (&c)
     {
+        attackCoeff = bandsOf (e, [] (const BandDetector& b) { return b.attackCoeff; });
+        smoothCoeff = bandsOf (e, [] (const BandDetector& b) { return b.smoothCoeff; });
+        steadyAttack = BandCoefficients::of (atLeast (attackCoeff, e.warmupWeight));
+        steadyRelease = BandCoefficients::of (atLeast (smoothCoeff, e.warmupWeight));
+        // The factor that gave the targets decides the direction, as within one processSample.
+        boosting = _mm_cmpgt_ps (_mm_setr_ps (c.amount[0], c.amount[1], c.amount[2], 0.0f), _mm_setzero_ps());
+        gainLogNarrow = bandsOf (e, [] (const BandDetector& b) { return b.gainLog; });
+        gainLog = BandLanes::widen (gainLogNarrow);
     }
 
     void store (TransientEngine& e) const
     {
-        pairs[0].store (e);
-        pairs[1].store (e);
+        for (int band = 0; band < 3; ++band)
+            e.bands[static_cast<std::size_t> (band)].gainLog = gainLogNarrow[band];
     }
 
     template <bool steady>
     void step (int i)
     {
-        pairs[0].step<steady> (*chunk, i);
-        pairs[1].step<steady> (*chunk, i);
+        const float w = chunk->weight[i];
+        const auto attack = steady ? steadyAttack : BandCoefficients::of (atLeast (attackCoeff, w));
+        const auto release = steady ? steadyRelease : BandCoefficients::of (atLeast (smoothCoeff, w));
+
+        // Moving away from unity is a rise for a boosting band and a fall otherwise. Both updates
+        // are formed while the comparison is made, and the chosen one is rounded.
+        const Floats target = readBands (chunk->work, i);
+        const Floats away = _mm_or_ps (_mm_and_ps (boosting, _mm_cmpgt_ps (target, gainLogNarrow)),
+                                       _mm_andnot_ps (boosting, _mm_cmplt_ps (target, gainLogNarrow)));
+        const auto attacking = attack.update (gainLog, target);
+        const auto releasing = release.update (gainLog, target);
+        gainLogNarrow = BandLanes::narrow (BandLanes::select (away, attacking, releasing));
+        gainLog = BandLanes::widen (gainLogNarrow);
+        writeBands (chunk->work, i, gainLogNarrow);
     }
 
 private:
     Chunk* chunk;
-    GainPair pairs[2];
+    Floats attackCoeff, smoothCoeff;
+    BandCoefficients steadyAttack, steadyRelease;
+    Floats boosting; // all ones in a lane whose band's factor is above 0
+    Floats gainLogNarrow;
+    BandDoublesOf gainLog; // the same, widened
 };
 
 // The three recursions of one round, in one loop so that their latencies overlap instead of

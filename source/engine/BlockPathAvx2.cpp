@@ -11,4 +11,5 @@
 #pragma GCC target ("avx2")
 
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx2
+#define KESTROVA_BLOCK_PATH_AVX 1
 #include "BlockPath.inl"

@@ -11,4 +11,5 @@
 #pragma GCC target ("avx512f")
 
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx512
+#define KESTROVA_BLOCK_PATH_AVX 1
 #include "BlockPath.inl"

@@ -7,4 +7,5 @@
 #include <immintrin.h>
 
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockBaseline
+#define KESTROVA_BLOCK_PATH_AVX 0
 #include "BlockPath.inl"
