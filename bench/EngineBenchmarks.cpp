@@ -124,12 +124,27 @@ void engineReference (benchmark::State& state)
     reportPerFrame (state, 512);
 }
 
+// The plug-in's audio callback with the engine benchmarks' settings and input, for comparison
+// with engineStereo/drums.
 void processorBlock (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    const auto signal = makeMaterial (Material::drums).left;
+    const auto signal = makeMaterial (Material::drums);
     kestrova::VexalProcessor processor;
     processor.prepareToPlay (sampleRate, 512);
+
+    const auto set = [&processor] (const char* id, float value)
+    {
+        auto* parameter = processor.parameters.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    set ("10b_companddBIn", 10.0f);
+    set ("11m_companddBIn", 8.0f);
+    set ("12t_companddBIn", 12.0f);
+    set ("13floor", 7.0f);
+    set ("xo_freqSplit1", 200.0f);
+    set ("xo_freqSplit2", 3000.0f);
+
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     size_t offset = 0;
@@ -137,9 +152,9 @@ void processorBlock (benchmark::State& state)
     for (auto _ : state)
     {
         // Fresh input every block (the copy costs well under 1 % of the processing).
-        for (int ch = 0; ch < 2; ++ch)
-            buffer.copyFrom (ch, 0, signal.data() + offset, 512);
-        offset = (offset + 512) % (signal.size() - 512);
+        buffer.copyFrom (0, 0, signal.left.data() + offset, 512);
+        buffer.copyFrom (1, 0, signal.right.data() + offset, 512);
+        offset = (offset + 512) % (signal.left.size() - 512);
 
         processor.processBlock (buffer, midi);
     }
