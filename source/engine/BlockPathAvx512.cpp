@@ -8,8 +8,16 @@
 
 // Only what follows is compiled for AVX-512. The headers above stay baseline code, so that no
 // inline function they define can reach the baseline path in an AVX-512 build through the linker.
-#pragma GCC target ("avx512f")
+#if defined(__clang__)
+ #pragma clang attribute push (__attribute__ ((target ("avx512f"))), apply_to = function)
+#else
+ #pragma GCC target ("avx512f")
+#endif
 
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx512
 #define KESTROVA_BLOCK_PATH_AVX 1
 #include "BlockPath.inl"
+
+#if defined(__clang__)
+ #pragma clang attribute pop
+#endif
