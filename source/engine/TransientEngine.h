@@ -76,7 +76,8 @@ public:
     // many samples at once. Each output is within 1e-6 x max(1, |reference|) of processSample's
     // and does not depend on how the frames are split into calls. A null inRight means silence
     // on the right input, a null outRight that the right output is not wanted. Outputs may be
-    // the inputs' memory. Parameter changes are read once per chunk.
+    // the inputs' memory. Parameter changes are read once per chunk. It runs the widest build
+    // of the block path that the CPU has (baseline x86-64, AVX2, AVX-512), all bit-identical.
     void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numFrames);
 
     // Frames that processBlock computes together; its scratch lives on the stack.
