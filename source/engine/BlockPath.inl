@@ -510,6 +510,50 @@ void applyGains (Chunk& c, float* outLeft, float* outRight)
     }
 }
 
+// ---- Rest ------------------------------------------------------------------------------------
+
+bool allZero (const float* x, int n)
+{
+    int nonZero = 0;
+    for (int i = 0; i < n; ++i)
+        nonZero |= x[i] != 0.0f ? 1 : 0;
+    return nonZero == 0;
+}
+
+// True when a run of zeros as input would change no memory of the engine and give zeros out:
+// start-up averaging is over, the crossover memories and log gains are zero, and each band's
+// peak and smooth level are where silence leaves them (the one-pole steps of a silent frame
+// return them unchanged, and the peak does not exceed the smooth level by the threshold, so the
+// target stays at unity). After a few seconds of digital silence the engine settles there, and
+// a silent block can then be skipped, with the same result as processing it.
+bool restsOnSilence (const TransientEngine& e, const float* inLeft, const float* inRight, int numFrames)
+{
+    if (e.warmupCount < e.warmupLimit)
+        return false;
+
+    for (int ch = 0; ch < 2; ++ch)
+        if (e.lowSplitState[ch] != 0.0f || e.highSplitState[ch] != 0.0f)
+            return false;
+
+    const float silentLevel = logOfPositive<true> (logFloor);
+    const float w = e.warmupWeight;
+    for (const auto& band : e.bands)
+    {
+        const float r = band.peakReleaseCoeff < w ? w : band.peakReleaseCoeff;
+        const float q = band.smoothCoeff < w ? w : band.smoothCoeff;
+        const auto step = [] (float c, float old, float x)
+        {
+            return static_cast<float> ((1.0 - static_cast<double> (c)) * static_cast<double> (old) + static_cast<double> (c * x));
+        };
+        const float candidate = step (r, band.peak, silentLevel);
+        const float peak = candidate > silentLevel ? candidate : silentLevel;
+        if (band.gainLog != 0.0f || peak != band.peak || step (q, band.smooth, peak) != band.smooth
+            || ! ((load (band.threshold) - band.peak) + band.smooth >= 0.0f))
+            return false;
+    }
+
+    return allZero (inLeft, numFrames) && (inRight == nullptr || allZero (inRight, numFrames));
+}
 } // namespace
 
 // A three-chunk pipeline. Each round splits one chunk into bands (and takes its levels), runs
@@ -520,6 +564,17 @@ void KESTROVA_BLOCK_PATH_FUNCTION (TransientEngine& engine, const float* inLeft,
                                    float* outLeft, float* outRight, int numFrames)
 {
     const ScopedFlushDenormals flush {};
+
+    if (restsOnSilence (engine, inLeft, inRight, numFrames))
+    {
+        for (int i = 0; i < numFrames; ++i)
+            outLeft[i] = 0.0f;
+        if (outRight != nullptr)
+            for (int i = 0; i < numFrames; ++i)
+                outRight[i] = 0.0f;
+        return;
+    }
+
     Chunk chunks[3];
     const int numChunks = numFrames > 0 ? (numFrames + chunkSize - 1) / chunkSize : 0;
     const auto& bands = engine.bands;

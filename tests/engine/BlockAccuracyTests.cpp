@@ -15,7 +15,7 @@ namespace
 {
 constexpr double twoPi = 6.283185307179586;
 
-enum class Material { drums, sweep, bursts, silence };
+enum class Material { drums, sweep, bursts, silence, restAndWake };
 
 struct Stereo
 {
@@ -70,6 +70,19 @@ Stereo makeMaterial (Material material, float sampleRate, int numFrames)
             }
             case Material::silence:
                 break;
+            case Material::restAndWake:
+            {
+                // Bursts until start-up averaging is over, five seconds of digital silence (long
+                // enough for every follower to settle), then bursts again.
+                const double cycle = 0.4;
+                const bool burst = (t < 11.0 || t >= 16.0) && std::fmod (t, cycle) < 0.05;
+                if (burst)
+                {
+                    l = 0.8f * noise (random);
+                    r = 0.4f * noise (random);
+                }
+                break;
+            }
         }
         signal.left[(size_t) i] = l;
         signal.right[(size_t) i] = r;
@@ -227,7 +240,8 @@ INSTANTIATE_TEST_SUITE_P (
         AccuracyCase { "sweep_96k_mono", Material::sweep, { 96000.0f, 16.0f, 8.0f, 16.0f, 11, 200.0f, 8000.0f }, 1.5f, false },
         AccuracyCase { "bursts_strongest", Material::bursts, { 48000.0f, 16.0f, 16.0f, 16.0f, 11, 200.0f, 3000.0f }, 3.0f, true },
         AccuracyCase { "bursts_past_start_up", Material::bursts, { 8000.0f, 16.0f, 10.0f, 16.0f, 4, 100.0f, 2500.0f }, 12.0f, true },
-        AccuracyCase { "silence", Material::silence, { 48000.0f, 16.0f, 16.0f, 16.0f, 11, 200.0f, 3000.0f }, 0.5f, true }),
+        AccuracyCase { "silence", Material::silence, { 48000.0f, 16.0f, 16.0f, 16.0f, 11, 200.0f, 3000.0f }, 0.5f, true },
+        AccuracyCase { "rest_and_wake", Material::restAndWake, { 8000.0f, 16.0f, 12.0f, 16.0f, 9, 100.0f, 2000.0f }, 18.0f, true }),
     [] (const ::testing::TestParamInfo<AccuracyCase>& info) { return std::string (info.param.name); });
 
 // Amount changes between calls reach the block path at the next call, at the same frame as the
