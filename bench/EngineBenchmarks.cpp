@@ -21,9 +21,9 @@ struct Stereo
     std::vector<float> left, right;
 };
 
-// The demo drum loop (the program material); or ten seconds of silence, or of a loud burst
-// followed by silence (the tails that decay towards subnormal values), forwards in the left
-// channel and reversed in the right.
+// The demo drum loop (the program material); ten seconds of digital silence, which the engine
+// skips once it has settled; or a loud 0.1 s burst and the silence after it, two seconds that
+// repeat, so that the tails decay towards subnormal values again and again without settling.
 Stereo makeMaterial (Material material)
 {
     if (material == Material::drums)
@@ -36,14 +36,16 @@ Stereo makeMaterial (Material material)
         return { channel (0), channel (1) };
     }
 
-    std::vector<float> signal ((size_t) (10 * sampleRate), 0.0f);
+    const double seconds = material == Material::silence ? 10.0 : 2.0;
+    Stereo signal { std::vector<float> ((size_t) (seconds * sampleRate)), std::vector<float> ((size_t) (seconds * sampleRate)) };
     if (material == Material::silenceAfterBurst)
     {
         std::mt19937 random (7);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-        std::generate_n (signal.begin(), 4800, [&] { return noise (random); });
+        std::generate_n (signal.left.begin(), 4800, [&] { return noise (random); });
+        std::generate_n (signal.right.begin(), 4800, [&] { return noise (random); });
     }
-    return { signal, { signal.rbegin(), signal.rend() } };
+    return signal;
 }
 
 // Time per frame, and how many 48 kHz instances one core could run at that cost.
