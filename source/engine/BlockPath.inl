@@ -10,13 +10,11 @@ namespace kestrova
 {
 namespace
 {
+using steps::load;
+using steps::logFloor;
+
 constexpr int chunkSize = TransientEngine::blockChunk;
 constexpr float silentInput[chunkSize] {};
-
-float load (const std::atomic<float>& value)
-{
-    return value.load (std::memory_order_relaxed);
-}
 
 // Flushes subnormal results and reads subnormal operands as zero while it lives. The decaying
 // filter memories and gains after a loud burst would otherwise sit at subnormal values, which
@@ -116,8 +114,6 @@ struct Coefficients
 
 // Plain code that the compiler vectorises over the frames: no calls, bit patterns read through
 // __builtin_bit_cast, choices written as selects.
-
-constexpr float logFloor = 1.1920928955078125e-7f; // 2^-23, as in the per-sample engine
 
 // ln(2) split so that n * ln2High is exact for every exponent n of a float.
 constexpr float ln2High = 0.693359375f;
@@ -541,13 +537,9 @@ bool restsOnSilence (const TransientEngine& e, const float* inLeft, const float*
     {
         const float r = band.peakReleaseCoeff < w ? w : band.peakReleaseCoeff;
         const float q = band.smoothCoeff < w ? w : band.smoothCoeff;
-        const auto step = [] (float c, float old, float x)
-        {
-            return static_cast<float> ((1.0 - static_cast<double> (c)) * static_cast<double> (old) + static_cast<double> (c * x));
-        };
-        const float candidate = step (r, band.peak, silentLevel);
+        const float candidate = steps::onePole (r, band.peak, silentLevel);
         const float peak = candidate > silentLevel ? candidate : silentLevel;
-        if (band.gainLog != 0.0f || peak != band.peak || step (q, band.smooth, peak) != band.smooth
+        if (band.gainLog != 0.0f || peak != band.peak || steps::onePole (q, band.smooth, peak) != band.smooth
             || ! ((load (band.threshold) - band.peak) + band.smooth >= 0.0f))
             return false;
     }

@@ -1,4 +1,5 @@
 #include "BlockPath.h"
+#include "EngineSteps.h"
 #include "TransientEngine.h"
 
 #include <atomic>

@@ -1,10 +1,10 @@
 #include "TransientEngine.h"
 
 #include "BlockPath.h"
+#include "EngineSteps.h"
 
 #include <algorithm>
 #include <cmath>
-
 
 // The rounding of every step below is deliberate: single-precision signals, one-pole updates
 // summed in double. The engine is compiled with -ffp-contract=off (and never -ffast-math) so
@@ -14,7 +14,10 @@ namespace kestrova
 {
 namespace
 {
-constexpr float logFloor = 1.1920928955078125e-7f; // 2^-23: keeps every logarithm finite
+using steps::load;
+using steps::logFloor;
+using steps::onePole;
+using steps::onePoleUnrounded;
 
 constexpr float setUpLowCrossoverHz = 80.0f;
 constexpr float setUpHighCrossoverHz = 5000.0f;
@@ -29,23 +32,6 @@ constexpr std::array<BandConstants, 3> bandConstants { {
     { 0.06f, 0.22f, 2.2f, 5.0f, 0.08f, 0.025f },
     { 0.04f, 0.18f, 2.2f, 3.0f, 0.08f, 0.02f },
 } };
-
-// (1 - c) * old + c * x with the product c * x in single precision and the rest in double.
-double onePoleUnrounded (float c, float old, float x)
-{
-    const float cx = c * x;
-    return (1.0 - static_cast<double> (c)) * static_cast<double> (old) + static_cast<double> (cx);
-}
-
-float onePole (float c, float old, float x)
-{
-    return static_cast<float> (onePoleUnrounded (c, old, x));
-}
-
-float load (const std::atomic<float>& value)
-{
-    return value.load (std::memory_order_relaxed);
-}
 
 void store (std::atomic<float>& target, float value)
 {

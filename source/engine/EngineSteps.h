@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+
+// Steps that the per-sample engine and the block path share, rounded the same way in both.
+namespace kestrova::steps
+{
+
+// 2^-23: the floor that keeps every logarithm of a level or a gain finite.
+inline constexpr float logFloor = 1.1920928955078125e-7f;
+
+// (1 - c) * old + c * x with the product c * x in single precision and the rest in double.
+inline double onePoleUnrounded (float c, float old, float x)
+{
+    const float cx = c * x;
+    return (1.0 - static_cast<double> (c)) * static_cast<double> (old) + static_cast<double> (cx);
+}
+
+inline float onePole (float c, float old, float x)
+{
+    return static_cast<float> (onePoleUnrounded (c, old, x));
+}
+
+// Parameter-driven fields are single 32-bit values written and read whole; no ordering is needed.
+inline float load (const std::atomic<float>& value)
+{
+    return value.load (std::memory_order_relaxed);
+}
+
+} // namespace kestrova::steps
