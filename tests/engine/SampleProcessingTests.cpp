@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 using kestrova::BandDetector;
@@ -53,6 +54,19 @@ protected:
         float l, r;
         engine.processSample (left, right, l, r);
         return l;
+    }
+
+    // Every band at 12 dB, sensitive, fed drum hits until the low band's log gain reaches `gainLog`;
+    // returns the hits and the index of the next sample.
+    std::pair<std::vector<float>, size_t> boostLowBandTo (float gainLog, unsigned seed)
+    {
+        engine.setAmounts (12.0f, 12.0f, 12.0f);
+        engine.setThreshold (0.07f);
+        auto signal = drumLikeSignal (12000, 48000.0f, seed);
+        size_t i = 0;
+        while (i < signal.size() && engine.bands[0].gainLog < gainLog)
+            process (signal[i++]);
+        return { std::move (signal), i };
     }
 
     TransientEngine engine;
@@ -190,12 +204,7 @@ TEST_F (EngineAt48k, GainsStayBelowTheirMaxima)
 
 TEST_F (EngineAt48k, AmountLoweredToZeroSnapsBackAtTheNextSample)
 {
-    engine.setAmounts (12.0f, 12.0f, 12.0f);
-    engine.setThreshold (0.07f);
-    const auto signal = drumLikeSignal (12000, 48000.0f, 4);
-    size_t i = 0;
-    while (i < signal.size() && engine.bands[0].gainLog < 0.1f)
-        process (signal[i++]);
+    auto [signal, i] = boostLowBandTo (0.1f, 4);
     ASSERT_GT (engine.bands[0].gainLog, 0.1f);
 
     engine.setAmounts (0.0f, 0.0f, 0.0f);
@@ -206,13 +215,7 @@ TEST_F (EngineAt48k, AmountLoweredToZeroSnapsBackAtTheNextSample)
 
 TEST_F (EngineAt48k, AmountLoweredToSmallerValueFallsWithSmoothHalfLife)
 {
-    engine.setAmounts (12.0f, 12.0f, 12.0f);
-    engine.setThreshold (0.07f);
-    const auto signal = drumLikeSignal (12000, 48000.0f, 5);
-    size_t i = 0;
-    while (i < signal.size() && engine.bands[0].gainLog < 0.3f)
-        process (signal[i++]);
-
+    boostLowBandTo (0.3f, 5);
     const float before = engine.bands[0].gainLog;
     const float release = std::max (engine.bands[0].smoothCoeff, engine.warmupWeight);
     engine.setAmounts (1.0f, 1.0f, 1.0f);
