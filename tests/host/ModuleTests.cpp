@@ -164,49 +164,51 @@ class ModuleClassTest : public ModuleTest,
 {
 protected:
     const ExpectedClass& expected = expectedClasses[static_cast<size_t> (GetParam())];
+
+    // What every form of the class description holds; `text` reads one of its strings.
+    template <typename Info, typename Text>
+    void expectCommonDescription (const Info& info, Text text) const
+    {
+        EXPECT_EQ (hexOf (idOf (info.cid)), hexOf (expected.id));
+        EXPECT_EQ (info.cardinality, Steinberg::PClassInfo::kManyInstances);
+        EXPECT_EQ (std::string (info.category), expected.category);
+        EXPECT_EQ (text (info.name), pluginName);
+    }
+
+    // The extended forms' further fields.
+    template <typename Info, typename Text>
+    void expectExtendedDescription (const Info& info, Text text) const
+    {
+        expectCommonDescription (info, text);
+        EXPECT_EQ (info.classFlags, 0u);
+        EXPECT_EQ (std::string (info.subCategories), expected.subCategories);
+        EXPECT_EQ (text (info.vendor), vendor);
+        EXPECT_EQ (text (info.version), version);
+        EXPECT_EQ (text (info.sdkVersion), kVstVersionString);
+    }
 };
+
+const auto plainText = [] (const char* field) { return std::string (field); };
 
 TEST_P (ModuleClassTest, PlainDescription)
 {
     const auto info = module.getClassInfo (GetParam());
     ASSERT_TRUE (info);
-
-    EXPECT_EQ (hexOf (idOf (info->cid)), hexOf (expected.id));
-    EXPECT_EQ (info->cardinality, Steinberg::PClassInfo::kManyInstances);
-    EXPECT_EQ (std::string (info->category), expected.category);
-    EXPECT_EQ (std::string (info->name), pluginName);
+    expectCommonDescription (*info, plainText);
 }
 
 TEST_P (ModuleClassTest, ExtendedDescription)
 {
     const auto info = module.getClassInfo2 (GetParam());
     ASSERT_TRUE (info);
-
-    EXPECT_EQ (hexOf (idOf (info->cid)), hexOf (expected.id));
-    EXPECT_EQ (info->cardinality, Steinberg::PClassInfo::kManyInstances);
-    EXPECT_EQ (std::string (info->category), expected.category);
-    EXPECT_EQ (std::string (info->name), pluginName);
-    EXPECT_EQ (info->classFlags, 0u);
-    EXPECT_EQ (std::string (info->subCategories), expected.subCategories);
-    EXPECT_EQ (std::string (info->vendor), vendor);
-    EXPECT_EQ (std::string (info->version), version);
-    EXPECT_EQ (std::string (info->sdkVersion), kVstVersionString);
+    expectExtendedDescription (*info, plainText);
 }
 
 TEST_P (ModuleClassTest, UnicodeDescription)
 {
     const auto info = module.getClassInfoUnicode (GetParam());
     ASSERT_TRUE (info);
-
-    EXPECT_EQ (hexOf (idOf (info->cid)), hexOf (expected.id));
-    EXPECT_EQ (info->cardinality, Steinberg::PClassInfo::kManyInstances);
-    EXPECT_EQ (std::string (info->category), expected.category);
-    EXPECT_EQ (toUtf8 (info->name), pluginName);
-    EXPECT_EQ (info->classFlags, 0u);
-    EXPECT_EQ (std::string (info->subCategories), expected.subCategories);
-    EXPECT_EQ (toUtf8 (info->vendor), vendor);
-    EXPECT_EQ (toUtf8 (info->version), version);
-    EXPECT_EQ (toUtf8 (info->sdkVersion), kVstVersionString);
+    expectExtendedDescription (*info, [] (const auto& field) { return toUtf8 (field); });
 }
 
 INSTANTIATE_TEST_SUITE_P (Classes, ModuleClassTest, testing::Values (0, 1, 2));
