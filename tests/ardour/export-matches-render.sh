@@ -7,28 +7,16 @@
 # Exits 77 (skipped) when Ardour 7 is not installed.
 set -euo pipefail
 
-vst3_folder="$(realpath "$1")"
 render="$(realpath "$2")"
 wavtool="$(realpath "$3")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-command -v ardour7-lua >/dev/null && command -v ardour7-export >/dev/null && [ -x "$scanner" ] ||
-    { echo "Ardour 7 is not installed"; exit 77; }
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-export VST3_PATH="$vst3_folder" LV2_PATH="$work/no-lv2"
-mkdir -p "$HOME"
-
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -q "$vst3_folder/Kestrova.vst3"
+source "$here/ardour-session.sh"
+ardour_session_setup "$(realpath "$1")" "" ardour7-export
 
 # Bass Dynamics 10 dB, Crossover 150 Hz, Mids Dynamics 6 dB, Crossover 2500 Hz,
 # Treble Dynamics 12 dB, Sensitivity 8.
 settings=(10 150 6 2500 12 8)
-timeout 120 ardour7-lua "$here/export-session.lua" "$work/session" "${settings[@]}" > "$work/lua.log" 2>&1 || true
-grep -v -e 'Falling back to Reasonable Synth' -e 'No synth for midi-audition' "$work/lua.log"
-[ "$(tail -n 1 "$work/lua.log")" = PASS ]
+run_ardour_lua "$here/export-session.lua" "$work/session" "${settings[@]}"
 
 # The master bus in 32-bit float: the take through the track's plug-in, panner and faders at unity.
 timeout 120 ardour7-export -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 ||
