@@ -108,7 +108,9 @@ TEST (SliderValueColour, PlugInRowsFollowTheirValues)
         // At the defaults (0 dB and a Sensitivity of 5) every coloured row is white.
         EXPECT_EQ (text->isColourSpecified (juce::Label::textColourId), coloured) << id;
         if (coloured)
+        {
             EXPECT_EQ (text->findColour (juce::Label::textColourId), white) << id;
+        }
 
         parameter->setValueNotifyingHost (1.0f);
         control.refreshFromParameter();
