@@ -2,18 +2,13 @@
 
 #include "editor/VexalEditor.h"
 #include "processor/VexalProcessor.h"
+#include "support/EventLoop.h"
 
 #include <functional>
 #include <memory>
 
 namespace kestrova::test
 {
-
-// Runs the message loop until the condition holds or the time runs out; true if it held.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
-
-// Runs the message loop for a while, for things that only happen after a delay.
-void pumpMessages (int milliseconds);
 
 // The editor as a host opens it: created by its processor, then shown in a top-level window
 // on the X display. Destroying it closes the window as a host would.

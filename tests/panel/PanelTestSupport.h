@@ -1,37 +1,18 @@
 #pragma once
 
+#include "support/EventLoop.h"
 #include "support/MessageLoop.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 namespace kestrova::test
 {
 
-// Serves the message thread until `condition` holds; false if it still fails after `timeoutMs`.
-// The timeout only guards against a hang, it is not a timing requirement.
-inline bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-
-    return true;
-}
-
 // Serves the message thread until no message is waiting, so that everything posted so far (such
 // as asynchronous updates) has been delivered.
-inline void runMessageLoopUntilIdle()
+inline void waitUntilIdle()
 {
     while (juce::dispatchNextMessageOnSystemQueue (true))
     {
@@ -174,11 +155,11 @@ public:
     // itself when no window of the process is active).
     bool isReady()
     {
-        if (! runMessageLoopUntil ([this] { return component.isShowing(); }))
+        if (! waitUntil ([this] { return component.isShowing(); }))
             return false;
 
         component.toFront (true);
-        return runMessageLoopUntil ([] { return juce::Process::isForegroundProcess(); });
+        return waitUntil ([] { return juce::Process::isForegroundProcess(); });
     }
 
     void mouse (juce::Component& target, juce::Point<float> localPosition, juce::ModifierKeys mods)

@@ -69,7 +69,7 @@ TEST (ParameterRow, FollowsParameterInfoChanges)
     std::thread host ([&] { processor.updateHostDisplay (infoChanged); });
     host.join();
     EXPECT_EQ (name->getText(), "Renamed");
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return name->getText() == "Again"; }));
+    EXPECT_TRUE (waitUntil ([&] { return name->getText() == "Again"; }));
 }
 
 //==============================================================================
@@ -133,7 +133,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        runMessageLoopUntil ([] { return findMenuWindow() == nullptr; });
+        waitUntil ([] { return findMenuWindow() == nullptr; });
     }
 
     static juce::Component* findMenuWindow()

@@ -39,7 +39,7 @@ public:
     bool isReady()
     {
         const auto shown = screen->isReady();
-        runMessageLoopUntilIdle();
+        waitUntilIdle();
         return shown;
     }
 

@@ -197,7 +197,7 @@ protected:
     // Lets the control's timer take up pending changes until it is back to quiet ticks.
     void settle()
     {
-        ASSERT_TRUE (runMessageLoopUntil ([this] { return control.getTimerInterval() > 20; }));
+        ASSERT_TRUE (waitUntil ([this] { return control.getTimerInterval() > 20; }));
     }
 };
 
@@ -271,7 +271,7 @@ TEST_F (SliderRow, AHostChangeReachesTheControlByTheTimer)
 
     // Nothing happens on the host's thread; the control learns of it on its next tick.
     EXPECT_EQ (valueText.getText(), "0 dB");
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return valueText.getText() == "9 dB"; }));
+    ASSERT_TRUE (waitUntil ([this] { return valueText.getText() == "9 dB"; }));
     EXPECT_EQ (control.getTimerInterval(), 20);
     EXPECT_EQ (slider.getValue(), (double) (9.0f / 16.0f));
     EXPECT_EQ (valueText.findColour (juce::Label::textColourId), red);
@@ -289,12 +289,12 @@ TEST_F (SliderRow, DuringADragATickLeavesTheSliderAloneAndCountsTheChangeAsHandl
 
     setFromHostThread (bass, 1.0f);
 
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return control.getTimerInterval() == 20; }));
+    ASSERT_TRUE (waitUntil ([this] { return control.getTimerInterval() == 20; }));
     EXPECT_EQ (slider.getValue(), draggedValue);
     EXPECT_EQ (valueText.getText(), draggedText);
 
     // The next tick is a quiet one: the change was taken, not kept for after the drag.
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return control.getTimerInterval() == 30; }));
+    ASSERT_TRUE (waitUntil ([this] { return control.getTimerInterval() == 30; }));
     release (0.5f);
     runMessageLoopFor (100);
 
@@ -307,18 +307,18 @@ TEST_F (SliderRow, DuringADragATickLeavesTheSliderAloneAndCountsTheChangeAsHandl
 
 TEST_F (SliderRow, TheTimerPollsFastAfterAChangeAndBacksOffWhenQuiet)
 {
-    // Started at 100 ms, the first quiet tick adds 10 ms.
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return control.getTimerInterval() != 100; }));
-    EXPECT_EQ (control.getTimerInterval(), 110);
+    // A control starts polling at 100 ms. The fixture's own may have ticked already while its
+    // window came up, so a new one shows the start.
+    EXPECT_EQ (SliderParameterComponent (editor, processor, bass).getTimerInterval(), 100);
 
     setFromHostThread (bass, 0.25f);
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return control.getTimerInterval() == 20; }));
+    ASSERT_TRUE (waitUntil ([this] { return control.getTimerInterval() == 20; }));
     EXPECT_EQ (valueText.getText(), "4 dB");
 
     for (int expected = 30; expected <= 250; expected += 10)
     {
         const auto previous = control.getTimerInterval();
-        ASSERT_TRUE (runMessageLoopUntil ([&] { return control.getTimerInterval() != previous; }));
+        ASSERT_TRUE (waitUntil ([&] { return control.getTimerInterval() != previous; }));
         EXPECT_EQ (control.getTimerInterval(), expected);
     }
 
