@@ -165,7 +165,12 @@ TEST_P (RowContextMenu, OpensTheHostsMenuOnARightClickOnTheName)
 
     screen.mouse (row, onName, juce::ModifierKeys (c.button));
     screen.mouse (row, onName, {});
-    runMessageLoopFor (100);
+
+    // The menu opens asynchronously: wait for it where it should open, else give it time to.
+    if (c.menuShown)
+        waitUntil ([this] { return findMenuWindow() != nullptr; });
+    else
+        runMessageLoopFor (100);
 
     auto* menu = findMenuWindow();
     EXPECT_EQ (menu != nullptr, c.menuShown);

@@ -127,15 +127,18 @@ protected:
     void SetUp() override
     {
         requireDisplay();
+        // Sized before its window exists: the window manager's answer to the first size can
+        // otherwise arrive after a later resize and shrink the control again for a while.
         control.setSize (300, 40);
-        ASSERT_TRUE (screen.isReady());
+        screen = std::make_unique<OnScreen> (control);
+        ASSERT_TRUE (screen->isReady());
     }
 
     void click (juce::Component& button)
     {
         const auto centre = button.getLocalBounds().getCentre().toFloat();
-        screen.mouse (button, centre, juce::ModifierKeys::leftButtonModifier);
-        screen.mouse (button, centre, {});
+        screen->mouse (button, centre, juce::ModifierKeys::leftButtonModifier);
+        screen->mouse (button, centre, {});
     }
 
     TestProcessor processor;
@@ -143,7 +146,7 @@ protected:
         juce::ParameterID { "mode", 1 }, "Mode", juce::StringArray { "Mono", "Stereo" }, 0));
     TestEditor editor { processor };
     SwitchParameterComponent control { editor, processor, parameter };
-    OnScreen screen { control };
+    std::unique_ptr<OnScreen> screen;
     juce::TextButton& left = *dynamic_cast<juce::TextButton*> (control.getChildComponent (0));
     juce::TextButton& right = *dynamic_cast<juce::TextButton*> (control.getChildComponent (1));
     HostRecorder host { parameter };
