@@ -51,17 +51,22 @@ void runXdotool (const juce::StringArray& arguments)
     ASSERT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
 }
 
-juce::StringArray screenPoint (const juce::Component& component, juce::Point<int> localPoint)
+// The point as xdotool's mousemove takes it relative to the X window that holds the component.
+// The server translates it, so it stays right wherever the window manager has put the window,
+// even before JUCE has heard where that is.
+juce::StringArray windowPoint (const juce::Component& component, juce::Point<int> localPoint)
 {
-    const auto screen = component.localPointToGlobal (localPoint);
-    return { juce::String (screen.x), juce::String (screen.y) };
+    const auto* window = component.getTopLevelComponent();
+    const auto point = window->getLocalPoint (&component, localPoint);
+    const auto windowId = (juce::uint64) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
+    return { "--window", juce::String (windowId), juce::String (point.x), juce::String (point.y) };
 }
 } // namespace
 
 void clickAt (const juce::Component& component, juce::Point<int> localPoint, int button)
 {
     juce::StringArray arguments { "mousemove" };
-    arguments.addArray (screenPoint (component, localPoint));
+    arguments.addArray (windowPoint (component, localPoint));
     arguments.addArray ({ "click", juce::String (button) });
     runXdotool (arguments);
 }
@@ -69,7 +74,7 @@ void clickAt (const juce::Component& component, juce::Point<int> localPoint, int
 void moveMouseTo (const juce::Component& component, juce::Point<int> localPoint)
 {
     juce::StringArray arguments { "mousemove" };
-    arguments.addArray (screenPoint (component, localPoint));
+    arguments.addArray (windowPoint (component, localPoint));
     runXdotool (arguments);
 }
 

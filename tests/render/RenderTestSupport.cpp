@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <stdexcept>
 
 namespace kestrova::test
 {
@@ -117,11 +119,25 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
     return largest;
 }
 
-TemporaryFolder::TemporaryFolder()
-    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("kestrova-render-test", {}))
+namespace
 {
-    folder.createDirectory();
+// mkdtemp picks the name and creates the folder in one step, so test processes running side by
+// side can never end up sharing (and deleting) one folder.
+juce::File makeUniqueFolder()
+{
+    auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                    .getChildFile ("kestrova-render-test-XXXXXX")
+                    .getFullPathName()
+                    .toStdString();
+
+    if (mkdtemp (path.data()) == nullptr)
+        throw std::runtime_error ("cannot create a temporary folder");
+
+    return juce::File (path);
 }
+} // namespace
+
+TemporaryFolder::TemporaryFolder() : folder (makeUniqueFolder()) {}
 
 TemporaryFolder::~TemporaryFolder()
 {
