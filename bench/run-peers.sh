@@ -19,6 +19,11 @@ fi
 [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --target kestrova_benchmarks kestrova_host_benchmarks kestrova-peer-bench Kestrova_VST3 Kestrova_LV2
 
-"$build/bench/kestrova_benchmarks"
-"$build/bench/kestrova_host_benchmarks"
+# The machine's speed drifts over minutes: each benchmark runs five times, in an order shuffled
+# across all of them, and the median is the figure to compare.
+repeated() {
+    "$@" --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+}
+repeated "$build/bench/kestrova_benchmarks"
+repeated "$build/bench/kestrova_host_benchmarks"
 "$build/tools/testhost/kestrova-peer-bench"

@@ -19,13 +19,15 @@ settings=(10 150 6 2500 12 8)
 run_ardour_lua "$here/export-session.lua" "$work/session" "${settings[@]}"
 
 # The master bus in 32-bit float: the take through the track's plug-in, panner and faders at unity.
-# On a heavily loaded machine ardour7-export has been seen to hang once it started writing; only a
-# run that ran out of time is tried again.
+# On a heavily loaded machine ardour7-export now and then hangs or aborts on a corrupted heap as it
+# starts writing, with no plug-in in the session as well; a run that ran out of time or ended on a
+# signal is tried once more, and a second failure fails the test.
 for _ in 1 2; do
     status=0
     timeout 60 ardour7-export -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 || status=$?
-    [ "$status" -eq 124 ] || break
-    echo "ardour7-export did not finish within 60 s"
+    [ "$status" -eq 124 ] || [ "$status" -gt 128 ] || break
+    echo "ardour7-export ended with status $status; its log:"
+    cat "$work/export.log"
 done
 [ "$status" -eq 0 ] || { cat "$work/export.log"; exit 1; }
 
