@@ -66,8 +66,7 @@ target_link_libraries(Kestrova
         kestrova_engine
         PkgConfig::AUDIO_CODECS
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_warning_flags)
+        juce::juce_recommended_config_flags)
 
 if(KESTROVA_LTO)
     target_link_libraries(Kestrova PUBLIC juce::juce_recommended_lto_flags)

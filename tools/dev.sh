@@ -1,55 +1,111 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine, builds Kestrova and runs either the main job or every test.
-#   tools/dev.sh main   install dependencies, build Release, install the plug-in for this user and
-#                       render the demo clip through it
-#   tools/dev.sh test   install dependencies, build, run every test (including a ThreadSanitizer build)
-# Both are idempotent: packages are installed only when missing and builds are incremental.
+#   tools/dev.sh main   install what building and running need, build the plug-in formats, the
+#                       standalone app and the render command, install the plug-in for this user
+#                       and render the demo clip through it
+#   tools/dev.sh test   install the test tools as well, build everything (our warnings are errors)
+#                       and run every test (including a ThreadSanitizer build)
+# Both are idempotent: packages are installed only when missing and builds are incremental, in the
+# same build folder, so a test run after the main job compiles only what the tests add.
 set -euo pipefail
 
 job="${1:-}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
+logs="$build/logs"
 
-packages=(
-    build-essential cmake ninja-build ccache pkg-config
+# What building and running need.
+main_packages=(
+    build-essential cmake ninja-build ccache pkg-config help2man
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev
+)
+# What only the tests and benchmarks need.
+test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
-    file lilv-utils ardour
+    file lilv-utils ardour lintian desktop-file-utils
 )
 
-install_packages() {
-    local missing=()
-    for package in "${packages[@]}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        local sudo=""
-        [ "$(id -u)" -eq 0 ] || sudo="sudo"
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# Runs a command with its output in a log file, which is shown only when the command fails.
+quietly() {
+    local log="$1"
+    shift
+    mkdir -p "$logs"
+    if ! "$@" > "$logs/$log" 2>&1; then
+        cat "$logs/$log" >&2
+        echo "failed: $* (log: $logs/$log)" >&2
+        return 1
     fi
 }
 
-configure_and_build() {
-    export CCACHE_BASEDIR="$root"
-    [ -f "$build/build.ninja" ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
-    cmake --build "$build" -j "$jobs"
+install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        local sudo=()
+        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+        echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
+        quietly apt-update.log "${sudo[@]}" apt-get update -qq
+        quietly apt-install.log "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+            apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
+    fi
 }
 
+# Configures the build folder with the given options, when it is new or an option changes.
+configure() {
+    export CCACHE_BASEDIR="$root"
+    local wanted="$*"
+    if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.dev-options" 2>/dev/null)" != "$wanted" ]; then
+        echo "Configuring $build"
+        quietly configure.log cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+        echo "$wanted" > "$build/.dev-options"
+    fi
+}
+
+# The main job's build leaves the tests and benchmarks out; the test job adds them to the same
+# folder, where everything the main job built stays up to date.
+main_options=(-DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_WARNINGS_AS_ERRORS=OFF)
+test_options=(-DKESTROVA_TESTS=ON -DKESTROVA_BENCHMARKS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON)
+
 run_main() {
-    configure_and_build
-    cmake --install "$build" --component plugin
-    # Renders the synthesised demo loop through the plug-in and prints where the WAV and plot are.
-    cmake --build "$build" --target kestrova-demo
+    install_packages "${main_packages[@]}"
+    # A folder that the test job configured keeps its options; only the main targets are built.
+    [ -f "$build/build.ninja" ] || configure "${main_options[@]}"
+    echo "Building the plug-in, the standalone app and kestrova-render"
+    cmake --build "$build" -j "$jobs" --target Kestrova_All kestrova-render
+    quietly install.log cmake --install "$build" --component plugin
+    echo "Rendering the demo drum loop"
+    quietly demo.log cmake --build "$build" --target kestrova-demo
+
+    local cache="$build/CMakeCache.txt" artefacts="$build/Kestrova_artefacts/Release"
+    local vst3 lv2
+    vst3="$(sed -n 's/^KESTROVA_VST3_INSTALL_DIR:PATH=//p' "$cache")/Kestrova.vst3"
+    lv2="$(sed -n 's/^KESTROVA_LV2_INSTALL_DIR:PATH=//p' "$cache")/Kestrova.lv2"
+    cat <<EOF
+
+Kestrova is installed for this user:
+  VST3 plug-in     $vst3
+  LV2 plug-in      $lv2
+  standalone app   $artefacts/Standalone/Kestrova
+  render command   $build/tools/render/kestrova-render
+Demo: the synthesised drum loop $build/demo/drums.wav through Kestrova, every band +10 dB:
+  $build/demo/drums-kestrova.wav
+  $build/demo/drums-kestrova.png (input, output and each band's gain)
+In a DAW (Ardour, REAPER, Bitwig Studio, Carla, ...): rescan plug-ins if it is open, then insert
+"Kestrova" by Kestrova Audio as an effect (VST3 or LV2) on an audio track.
+EOF
 }
 
 run_tests() {
-    configure_and_build
+    install_packages "${main_packages[@]}" "${test_packages[@]}"
+    configure "${test_options[@]}"
+    cmake --build "$build" -j "$jobs"
     (cd "$build" && ctest --output-on-failure -j "$jobs")
 
     # The engine's cross-thread fields under ThreadSanitizer.
@@ -72,7 +128,7 @@ run_tests() {
 }
 
 case "$job" in
-    main) install_packages; run_main ;;
-    test) install_packages; run_tests ;;
+    main) run_main ;;
+    test) run_tests ;;
     *) echo "usage: $0 main|test" >&2; exit 2 ;;
 esac
