@@ -41,10 +41,84 @@ install(TARGETS kestrova-render
     COMPONENT system
     EXCLUDE_FROM_ALL)
 
+# With --strip (and in the package) the modules and the app lose their symbols too: they are
+# installed as files, which CMake's own stripping leaves alone. No debug symbols are kept.
+set(KESTROVA_STRIPPED_FILES
+    lib/vst3/Kestrova.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux/Kestrova.so
+    lib/lv2/Kestrova.lv2/libKestrova.so
+    bin/kestrova)
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(file IN ITEMS ${KESTROVA_STRIPPED_FILES})
+            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment
+                    --remove-section=.note \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${file}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endforeach()
+    endif()"
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+
+# The app in the desktop's menu, and what Debian asks of every package: manual pages, the
+# copyright and the changelog, the last two compressed the way lintian checks (gzip -9n).
+set(KESTROVA_PACKAGE_FILES "${PROJECT_SOURCE_DIR}/resources/package")
+set(KESTROVA_DOCS "${CMAKE_BINARY_DIR}/docs")
+install(FILES "${KESTROVA_PACKAGE_FILES}/kestrova.desktop"
+    DESTINATION share/applications
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+install(FILES "${PROJECT_SOURCE_DIR}/resources/logo.svg"
+    DESTINATION share/icons/hicolor/scalable/apps
+    RENAME kestrova.svg
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+install(FILES "${KESTROVA_PACKAGE_FILES}/copyright"
+    DESTINATION share/doc/kestrova
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+
+find_program(KESTROVA_HELP2MAN help2man REQUIRED)
+find_program(KESTROVA_GZIP gzip REQUIRED)
+# The render command's page comes from its --help, so that it lists the options it has; the
+# app's page is written by hand, as the app has no options.
+add_custom_command(OUTPUT "${KESTROVA_DOCS}/kestrova-render.1"
+    COMMAND "${KESTROVA_HELP2MAN}" --no-info --no-discard-stderr --section 1
+        --version-string "${PROJECT_VERSION}"
+        --name "run audio files through the Kestrova transient shaper"
+        --output "${KESTROVA_DOCS}/kestrova-render.1" $<TARGET_FILE:kestrova-render>
+    DEPENDS kestrova-render
+    VERBATIM)
+foreach(file IN ITEMS "${KESTROVA_DOCS}/kestrova-render.1" "${KESTROVA_PACKAGE_FILES}/kestrova.1"
+                      "${KESTROVA_PACKAGE_FILES}/changelog")
+    get_filename_component(name "${file}" NAME)
+    add_custom_command(OUTPUT "${KESTROVA_DOCS}/${name}.gz"
+        COMMAND "${KESTROVA_GZIP}" -9nc "${file}" > "${KESTROVA_DOCS}/${name}.gz"
+        DEPENDS "${file}")
+    list(APPEND KESTROVA_COMPRESSED_DOCS "${KESTROVA_DOCS}/${name}.gz")
+endforeach()
+# Built with the package's other files by a plain build, and by the main job for cpack.
+add_custom_target(kestrova-docs ALL DEPENDS ${KESTROVA_COMPRESSED_DOCS})
+install(FILES "${KESTROVA_DOCS}/kestrova.1.gz" "${KESTROVA_DOCS}/kestrova-render.1.gz"
+    DESTINATION share/man/man1
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+install(FILES "${KESTROVA_DOCS}/changelog.gz"
+    DESTINATION share/doc/kestrova
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
+
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR "Kestrova Audio")
 set(CPACK_PACKAGE_CONTACT "Kestrova Audio <hello@kestrova.audio>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three-band transient shaper (VST3, LV2 and standalone)")
+set(CPACK_PACKAGE_DESCRIPTION "Kestrova makes the attacks of a sound stand out: two crossovers split \
+the signal into a low, a mid and a high band, and in each band a detector finds attacks and \
+lifts that band's gain for their duration, by up to 16 dB. The gain never goes below unity, so \
+with all three amounts at 0 dB the output equals the input. Stereo is linked, and there is no \
+latency.
+
+This package holds the VST3 and LV2 plug-ins for audio workstations such as Ardour, a \
+standalone app (kestrova) and a command (kestrova-render) that runs WAV, AIFF or FLAC files \
+through the plug-in as a host does.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kestrova.audio")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -54,6 +128,7 @@ set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
 # JUCE opens these with dlopen for its windows, so the linker records no dependency on them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
 include(CPack)
