@@ -2,12 +2,13 @@
 # Installs the build into temporary folders and checks the trees: the plain install for one user
 # (staged with DESTDIR), the system component under a prefix, and the Debian package's file list
 # and fields. With Ardour's VST3 scanner present, the packaged bundle must pass it as well.
-#   check-install.sh <build dir> <per-user VST3 folder> <per-user LV2 folder>
+#   check-install.sh <build dir> <per-user VST3 folder> <per-user LV2 folder> <.deb>
 set -euo pipefail
 
 build="$1"
 user_vst3="$2"
 user_lv2="$3"
+deb="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -49,9 +50,6 @@ expect_file "$work/usr/bin/kestrova-render"
 [ -x "$work/usr/bin/kestrova" ] && [ -x "$work/usr/bin/kestrova-render" ] || { echo "programs not executable"; failures=$((failures + 1)); }
 
 echo "== Debian package"
-(cd "$build" && cpack -G DEB -B "$work/package" >/dev/null)
-deb="$(find "$work/package" -maxdepth 1 -name '*.deb' | head -n 1)"
-[ -n "$deb" ] || { echo "cpack made no .deb"; exit 1; }
 echo "package $(basename "$deb")"
 dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$work/contents"
 for file in "${bundle_files[@]}"; do
@@ -61,10 +59,13 @@ for file in "${bundle_files[@]}"; do
     esac
     if grep -qx "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
 done
-for path in /usr/bin/kestrova /usr/bin/kestrova-render; do
+for path in /usr/bin/kestrova /usr/bin/kestrova-render /usr/share/applications/kestrova.desktop \
+            /usr/share/icons/hicolor/scalable/apps/kestrova.svg /usr/share/man/man1/kestrova.1.gz \
+            /usr/share/man/man1/kestrova-render.1.gz /usr/share/doc/kestrova/copyright /usr/share/doc/kestrova/changelog.gz; do
     if grep -qx "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
 done
-outside="$(grep -v -e '/$' -e '^/usr/lib/vst3/' -e '^/usr/lib/lv2/' -e '^/usr/bin/' "$work/contents" || true)"
+outside="$(grep -v -e '/$' -e '^/usr/lib/vst3/' -e '^/usr/lib/lv2/' -e '^/usr/bin/' -e '^/usr/share/applications/' \
+    -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' -e '^/usr/share/doc/kestrova/' "$work/contents" || true)"
 [ -z "$outside" ] || { echo "files outside the standard folders: $outside"; failures=$((failures + 1)); }
 
 [ "$(dpkg-deb -f "$deb" Package)" = kestrova ] || { echo "package name is not kestrova"; failures=$((failures + 1)); }
