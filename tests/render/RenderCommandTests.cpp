@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -287,6 +288,40 @@ TEST_F (RenderCommandOutput, ReadsNonFiniteSamplesAsSilenceAndSaysHowMany)
         // Exact, since the cleaned input takes the same path; largestDifference is infinite for a NaN.
         EXPECT_EQ (largestDifference (readAudioFile (file (form.output)).samples, expected), 0.0f);
     }
+}
+
+TEST_F (RenderCommandOutput, LimitsOutputBeyondTheFloatRangeToIt)
+{
+    // Bursts at the float maximum with alternating sign: the treble band lifts them past it.
+    constexpr auto largest = std::numeric_limits<float>::max();
+    juce::AudioBuffer<float> input (1, 9600);
+    input.clear();
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        if (i % 4800 < 200)
+            input.setSample (0, i, i % 2 == 0 ? largest : -largest);
+
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, sampleRate));
+    const auto direct = renderThroughProcessor (input, 1, sampleRate, 512, { { "12t_companddBIn", 16.0f }, { "13floor", 1.0f } });
+
+    const auto result = runCommand (temporary.getFolder(), { "--set", "Treble Dynamics=16", "--set", "Sensitivity=1", "in.wav", "out.wav" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.err.find ("samples of the output went beyond the floating-point range and were written as its largest value"),
+               std::string::npos) << result.err;
+    EXPECT_EQ (result.out.find ("inf dBFS"), std::string::npos) << result.out;
+
+    const auto output = readAudioFile (file ("out.wav")).samples;
+    int limited = 0;
+
+    for (int i = 0; i < direct.getNumSamples(); ++i)
+    {
+        const auto expected = direct.getSample (0, i);
+        limited += std::isinf (expected) ? 1 : 0;
+        ASSERT_EQ (output.getSample (0, i), std::isinf (expected) ? std::copysign (largest, expected) : expected) << "at " << i;
+    }
+
+    EXPECT_GT (limited, 0);
 }
 
 TEST_F (RenderCommandOutput, PlotsWithoutChangingTheRender)
