@@ -275,7 +275,11 @@ juce::String usageText()
            "\n"
            "Examples:\n"
            "  kestrova-render --set \"Bass Dynamics=8\" drums.wav drums-shaped.wav\n"
-           "  kestrova-render --set Sensitivity=9 -j 4 -o shaped stems\n";
+           "         Lifts the low band's attacks in drums.wav by up to 8 dB.\n"
+           "\n"
+           "  kestrova-render --set Sensitivity=9 -j 4 -o shaped stems\n"
+           "         Renders every audio file in the folder stems into the folder shaped,\n"
+           "         four files at a time.\n";
 }
 
 juce::String versionText()
