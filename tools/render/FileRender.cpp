@@ -212,11 +212,13 @@ juce::String FileRender::run (const std::function<void (juce::int64 done, juce::
 
     if (nonFiniteInputs > 0)
         warnings.add ("the input holds " + samplesText (nonFiniteInputs)
-                      + " that are not finite numbers (NaN or infinity); they were read as silence");
+                      + (nonFiniteInputs == 1 ? " that is not a finite number (NaN or infinity); it was"
+                                              : " that are not finite numbers (NaN or infinity); they were")
+                      + " read as silence");
 
     if (nonFiniteOutputs > 0)
-        warnings.add (samplesText (nonFiniteOutputs) + " of the output went beyond the floating-point range"
-                      " and were written as its largest value");
+        warnings.add (samplesText (nonFiniteOutputs) + " of the output went beyond the floating-point range and "
+                      + (nonFiniteOutputs == 1 ? "was" : "were") + " written as its largest value");
 
     return {};
 }
