@@ -2,7 +2,9 @@
 // into a folder with one file at a time (-j 1) and with two at once (-j 2), in the same
 // iteration and in alternating order, so that a shared machine's changing load falls on both
 // alike. "jobs2_over_jobs1" is the wall-clock time of -j 2 over that of -j 1: on two free
-// cores it should be at most 0.6. The process's CPU time is the work of both.
+// cores it should be at most 0.6. "jobs1_cpu_s" and "jobs2_cpu_s" are the CPU time of all the
+// process's threads: when other work holds the cores, they show that two at once do no more work
+// than one at a time, and how little of a core the batch was given.
 
 #include "DemoClip.h"
 #include "RenderCommand.h"
@@ -13,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <sstream>
 
 namespace
@@ -81,18 +84,35 @@ void batchSpeedUp (benchmark::State& state)
         return;
     }
 
-    const auto render = [&stems] (const char* jobs)
+    struct Times
+    {
+        double wall = -1.0, cpu = 0.0;
+    };
+
+    const auto processSeconds = []
+    {
+        timespec now {};
+        clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+        return static_cast<double> (now.tv_sec) + static_cast<double> (now.tv_nsec) * 1.0e-9;
+    };
+
+    const auto render = [&stems, &processSeconds] (const char* jobs)
     {
         std::ostringstream out, err;
         const juce::StringArray arguments { "--set", "Bass Dynamics=10", "--set", "Treble Dynamics=6", "--set", "Sensitivity=7",
                                             "-j", jobs, "-o", stems.getSiblingFile (juce::String ("out-j") + jobs).getFullPathName(),
                                             stems.getFullPathName() };
+        const auto cpuStarted = processSeconds();
         const auto started = std::chrono::steady_clock::now();
-        const auto exitCode = kestrova::runRenderCommandLine (arguments, stems, { out, err, false });
-        return exitCode == 0 ? std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count() : -1.0;
+
+        if (kestrova::runRenderCommandLine (arguments, stems, { out, err, false }) != 0)
+            return Times {};
+
+        return Times { std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count(),
+                       processSeconds() - cpuStarted };
     };
 
-    double oneAtATime = 0.0, twoAtOnce = 0.0;
+    Times oneAtATime { 0.0 }, twoAtOnce { 0.0 };
     bool oneFirst = true;
 
     for (auto _ : state)
@@ -100,21 +120,28 @@ void batchSpeedUp (benchmark::State& state)
         const auto first = render (oneFirst ? "1" : "2");
         const auto second = render (oneFirst ? "2" : "1");
 
-        if (first < 0.0 || second < 0.0)
+        if (first.wall < 0.0 || second.wall < 0.0)
         {
             state.SkipWithError ("a render failed");
             return;
         }
 
-        oneAtATime += oneFirst ? first : second;
-        twoAtOnce += oneFirst ? second : first;
+        for (const auto& [total, times] : { std::pair (&oneAtATime, oneFirst ? first : second),
+                                            std::pair (&twoAtOnce, oneFirst ? second : first) })
+        {
+            total->wall += times.wall;
+            total->cpu += times.cpu;
+        }
+
         oneFirst = ! oneFirst;
     }
 
     using benchmark::Counter;
-    state.counters["jobs1_s"] = Counter (oneAtATime, Counter::kAvgIterations);
-    state.counters["jobs2_s"] = Counter (twoAtOnce, Counter::kAvgIterations);
-    state.counters["jobs2_over_jobs1"] = twoAtOnce / oneAtATime;
+    state.counters["jobs1_s"] = Counter (oneAtATime.wall, Counter::kAvgIterations);
+    state.counters["jobs2_s"] = Counter (twoAtOnce.wall, Counter::kAvgIterations);
+    state.counters["jobs1_cpu_s"] = Counter (oneAtATime.cpu, Counter::kAvgIterations);
+    state.counters["jobs2_cpu_s"] = Counter (twoAtOnce.cpu, Counter::kAvgIterations);
+    state.counters["jobs2_over_jobs1"] = twoAtOnce.wall / oneAtATime.wall;
     state.counters["audio_s"] = stemCount * stemSeconds;
 }
 } // namespace
