@@ -53,9 +53,31 @@ TEST (RenderCommandLine, DefaultsFollowTheInput)
     EXPECT_EQ (options.plot, juce::File());
 }
 
+TEST (RenderCommandLine, ReadsTheBatchForm)
+{
+    for (const auto& [outputOption, jobsOption] : { std::pair ("-o", "-j"), std::pair ("--output-dir", "--jobs") })
+    {
+        const auto parsed = parse ({ "--set", "13floor=9", outputOption, "shaped", jobsOption, "3", "kick.wav", "/stems" });
+
+        ASSERT_EQ (parsed.error, "");
+        const auto& options = parsed.options;
+        EXPECT_EQ (options.mode, Mode::batch);
+        EXPECT_EQ (options.outputFolder, juce::File ("/work/session/shaped"));
+        EXPECT_EQ (options.inputs, (std::vector<juce::File> { juce::File ("/work/session/kick.wav"), juce::File ("/stems") }));
+        EXPECT_EQ (options.jobs, 3);
+        EXPECT_EQ (options.settings.size(), 1u);
+    }
+
+    const auto oneFile = parse ({ "-o", "shaped", "kick.wav" });
+    ASSERT_EQ (oneFile.error, "");
+    EXPECT_EQ (oneFile.options.mode, Mode::batch);
+    EXPECT_EQ (oneFile.options.jobs, 0);
+}
+
 TEST (RenderCommandLine, SelectsTheOtherModes)
 {
     EXPECT_EQ (parse ({ "--help" }).options.mode, Mode::help);
+    EXPECT_EQ (parse ({ "--version" }).options.mode, Mode::version);
     EXPECT_EQ (parse ({ "--list-parameters" }).options.mode, Mode::listParameters);
 
     const auto demo = parse ({ "--make-demo", "demo/drums.wav" });
@@ -96,6 +118,16 @@ TEST (RenderCommandLine, RejectsWhatItCannotUnderstand)
         { { "--make-demo", "demo.wav", "--block-size", "64" }, "--make-demo takes no other arguments" },
         { { "--make-demo", "" }, "--make-demo needs a file name" },
         { { "--help", "--list-parameters" }, "each run on their own" },
+        { { "--version", "--help" }, "each run on their own" },
+        { { "--list-parameters", "-o", "shaped" }, "--list-parameters takes no other arguments" },
+        { { "-o", "shaped" }, "-o needs the input files or folders" },
+        { { "-o", "", "kick.wav" }, "-o needs a folder name" },
+        { { "-o", "shaped", "kick.wav", "" }, "-o needs the input files or folders" },
+        { { "-j", "0", "-o", "shaped", "kick.wav" }, "-j \"0\": expected a whole number from 1 to 256" },
+        { { "--jobs", "257", "-o", "shaped", "kick.wav" }, "--jobs \"257\": expected a whole number from 1 to 256" },
+        { { "-j", "two", "-o", "shaped", "kick.wav" }, "-j \"two\": expected a whole number" },
+        { { "-j", "2", "in.wav", "out.wav" }, "use it with -o FOLDER" },
+        { { "--plot", "p.png", "-o", "shaped", "kick.wav" }, "--plot draws one render" },
     };
 
     for (const auto& badCase : cases)

@@ -1,56 +1,19 @@
 #include "DemoClip.h"
-#include "RenderCommand.h"
 #include "RenderTestSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
-#include <map>
-#include <sstream>
+#include <limits>
 
 using namespace kestrova::test;
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-
-struct CommandResult
-{
-    int exitCode;
-    std::string out, err;
-};
-
-CommandResult runCommand (const juce::File& folder, const juce::StringArray& arguments)
-{
-    std::ostringstream out, err;
-    const auto exitCode = kestrova::runRenderCommandLine (arguments, folder, { out, err, false });
-    return { exitCode, out.str(), err.str() };
-}
-
-// Half a second of the demo loop (kick, snare and hats) in one or two channels.
-juce::AudioBuffer<float> drumExcerpt (int channels, int numSamples = 24000)
-{
-    const auto clip = kestrova::makeDemoClip (sampleRate);
-    juce::AudioBuffer<float> excerpt (channels, numSamples);
-
-    for (int channel = 0; channel < channels; ++channel)
-        excerpt.copyFrom (channel, 0, clip, channel, 20000, numSamples);
-
-    return excerpt;
-}
-
-// Every file and folder under `folder`, hidden ones included, with its size.
-std::map<juce::String, juce::int64> contentsOf (const juce::File& folder)
-{
-    std::map<juce::String, juce::int64> contents;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        contents[entry.getFile().getRelativePathFrom (folder)] = entry.getFileSize();
-
-    return contents;
-}
 
 // A 32-bit float AIFF-C file: JUCE reads it but cannot write AIFF at that depth, so keeping its
 // format fails only after the output's temporary file has been opened.
@@ -286,6 +249,81 @@ TEST_F (RenderCommandOutput, WarnsOnStderrWhenAValueIsMoved)
     EXPECT_EQ (largestDifference (readAudioFile (file ("out.wav")).samples, direct), 0.0f);
 }
 
+TEST_F (RenderCommandOutput, ReadsNonFiniteSamplesAsSilenceAndSaysHowMany)
+{
+    auto input = drumExcerpt (2, 4800);
+    input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    input.setSample (1, 2500, std::numeric_limits<float>::infinity());
+    input.setSample (0, 4000, -std::numeric_limits<float>::infinity());
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, sampleRate));
+
+    auto cleaned = drumExcerpt (2, 4800);
+    cleaned.setSample (0, 1000, 0.0f);
+    cleaned.setSample (1, 2500, 0.0f);
+    cleaned.setSample (0, 4000, 0.0f);
+    const auto expected = renderThroughProcessor (cleaned, 2, sampleRate, 512, { { "10b_companddBIn", 12.0f } });
+    const auto warning = "the input holds 3 samples that are not finite numbers (NaN or infinity); they were read as silence\n";
+
+    const struct
+    {
+        juce::StringArray arguments;
+        const char* output;
+        juce::String warningPrefix;
+    } forms[] {
+        { { "--set", "Bass Dynamics=12", "in.wav", "out.wav" }, "out.wav", "" },
+        { { "--set", "Bass Dynamics=12", "-o", "batch", "in.wav" }, "batch/in.wav", "\"" + file ("in.wav").getFullPathName() + "\": " },
+    };
+
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.output);
+        const auto result = runCommand (temporary.getFolder(), form.arguments);
+
+        ASSERT_EQ (result.exitCode, 0) << result.err;
+        EXPECT_NE (result.err.find (("kestrova-render: warning: " + form.warningPrefix + warning).toStdString()), std::string::npos) << result.err;
+        EXPECT_NE (result.out.find ("3 samples of NaN or infinity read as silence"), std::string::npos) << result.out;
+        EXPECT_EQ (result.out.find ("inf dBFS"), std::string::npos) << result.out;
+        EXPECT_EQ (juce::String (result.out).containsIgnoreCase ("nan dBFS"), false) << result.out;
+
+        // Exact, since the cleaned input takes the same path; largestDifference is infinite for a NaN.
+        EXPECT_EQ (largestDifference (readAudioFile (file (form.output)).samples, expected), 0.0f);
+    }
+}
+
+TEST_F (RenderCommandOutput, LimitsOutputBeyondTheFloatRangeToIt)
+{
+    // Bursts at the float maximum with alternating sign: the treble band lifts them past it.
+    constexpr auto largest = std::numeric_limits<float>::max();
+    juce::AudioBuffer<float> input (1, 9600);
+    input.clear();
+
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        if (i % 4800 < 200)
+            input.setSample (0, i, i % 2 == 0 ? largest : -largest);
+
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, sampleRate));
+    const auto direct = renderThroughProcessor (input, 1, sampleRate, 512, { { "12t_companddBIn", 16.0f }, { "13floor", 1.0f } });
+
+    const auto result = runCommand (temporary.getFolder(), { "--set", "Treble Dynamics=16", "--set", "Sensitivity=1", "in.wav", "out.wav" });
+
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    EXPECT_NE (result.err.find ("samples of the output went beyond the floating-point range and were written as its largest value"),
+               std::string::npos) << result.err;
+    EXPECT_EQ (result.out.find ("inf dBFS"), std::string::npos) << result.out;
+
+    const auto output = readAudioFile (file ("out.wav")).samples;
+    int limited = 0;
+
+    for (int i = 0; i < direct.getNumSamples(); ++i)
+    {
+        const auto expected = direct.getSample (0, i);
+        limited += std::isinf (expected) ? 1 : 0;
+        ASSERT_EQ (output.getSample (0, i), std::isinf (expected) ? std::copysign (largest, expected) : expected) << "at " << i;
+    }
+
+    EXPECT_GT (limited, 0);
+}
+
 TEST_F (RenderCommandOutput, PlotsWithoutChangingTheRender)
 {
     ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2), sampleRate));
@@ -316,6 +354,20 @@ TEST_F (RenderCommandOutput, ReplacesAnExistingOutputWholeAndLeavesNoTemporaryFi
 
     EXPECT_EQ (readAudioFile (file ("out.wav")).samples.getNumSamples(), 4800);
     EXPECT_EQ (temporary.getFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
+}
+
+TEST_F (RenderCommandOutput, PrintsItsVersionAndOptions)
+{
+    const auto version = runCommand (temporary.getFolder(), { "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.out, "kestrova-render " JucePlugin_VersionString "\n");
+
+    const auto help = runCommand (temporary.getFolder(), { "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+
+    for (const auto* option : { "\n  or:  kestrova-render [OPTION]... -o FOLDER INPUT...\n", "\n  -o, --output-dir FOLDER\n",
+                                "\n  -j, --jobs N ", "\n  --version ", "\nExit status:\n" })
+        EXPECT_NE (help.out.find (option), std::string::npos) << option;
 }
 
 TEST_F (RenderCommandOutput, MakesTheSameDemoClipEveryTime)

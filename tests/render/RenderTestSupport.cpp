@@ -1,11 +1,14 @@
 #include "RenderTestSupport.h"
 
+#include "DemoClip.h"
+#include "RenderCommand.h"
 #include "processor/VexalProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace kestrova::test
@@ -117,6 +120,35 @@ float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
         }
 
     return largest;
+}
+
+CommandResult runCommand (const juce::File& folder, const juce::StringArray& arguments, bool terminal)
+{
+    std::ostringstream out, err;
+    const auto exitCode = kestrova::runRenderCommandLine (arguments, folder, { out, err, terminal });
+    return { exitCode, out.str(), err.str() };
+}
+
+juce::AudioBuffer<float> drumExcerpt (int channels, int numSamples, int offset)
+{
+    // Synthesised once: it takes a while, and many tests cut stems from it.
+    static const auto clip = kestrova::makeDemoClip (48000.0);
+    juce::AudioBuffer<float> excerpt (channels, numSamples);
+
+    for (int channel = 0; channel < channels; ++channel)
+        excerpt.copyFrom (channel, 0, clip, channel, offset, numSamples);
+
+    return excerpt;
+}
+
+std::map<juce::String, juce::int64> contentsOf (const juce::File& folder)
+{
+    std::map<juce::String, juce::int64> contents;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+        contents[entry.getFile().getRelativePathFrom (folder)] = entry.getFileSize();
+
+    return contents;
 }
 
 namespace

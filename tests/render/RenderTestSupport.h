@@ -2,6 +2,8 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 namespace kestrova::test
@@ -37,6 +39,22 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& sam
 
 // The largest absolute difference between two buffers of one shape; infinite if either holds a NaN.
 float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+struct CommandResult
+{
+    int exitCode;
+    std::string out, err;
+};
+
+// Runs the render command in this process with `folder` as the working directory; `terminal`
+// says whether its error stream is taken for a terminal, which gets the progress bar.
+CommandResult runCommand (const juce::File& folder, const juce::StringArray& arguments, bool terminal = false);
+
+// A stretch of the demo loop (kick, snare and hats) at 48 kHz in one or two channels.
+juce::AudioBuffer<float> drumExcerpt (int channels, int numSamples = 24000, int offset = 20000);
+
+// Every file and folder under `folder`, hidden ones included, with its size.
+std::map<juce::String, juce::int64> contentsOf (const juce::File& folder);
 
 // A fresh folder under the system's temporary folder, deleted with everything in it.
 class TemporaryFolder

@@ -8,6 +8,7 @@ namespace kestrova
 namespace
 {
 constexpr int maximumBlockSize = 65536;
+constexpr int maximumJobs = 256;
 
 std::optional<int> parseInteger (const juce::String& text)
 {
@@ -66,13 +67,16 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     juce::StringArray renderOnlyOptions;
     bool listParameters = false;
     bool help = false;
+    bool version = false;
+    std::optional<int> jobs;
     std::optional<juce::String> demoPath;
 
     for (int i = 0; i < arguments.size() && result.error.isEmpty(); ++i)
     {
         const auto& argument = arguments[i];
         const auto takesValue = argument == "--set" || argument == "--block-size" || argument == "--output-channels"
-                             || argument == "--sample-rate" || argument == "--plot" || argument == "--make-demo";
+                             || argument == "--sample-rate" || argument == "--plot" || argument == "--make-demo"
+                             || argument == "-o" || argument == "--output-dir" || argument == "-j" || argument == "--jobs";
 
         if (takesValue && i + 1 >= arguments.size())
         {
@@ -88,6 +92,10 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         if (argument == "--help" || argument == "-h")
         {
             help = true;
+        }
+        else if (argument == "--version")
+        {
+            version = true;
         }
         else if (argument == "--list-parameters")
         {
@@ -143,6 +151,22 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         {
             demoPath = value;
         }
+        else if (argument == "-o" || argument == "--output-dir")
+        {
+            if (value.isEmpty())
+                result.error = argument + " needs a folder name";
+            else
+                options.outputFolder = workingDirectory.getChildFile (value);
+        }
+        else if (argument == "-j" || argument == "--jobs")
+        {
+            jobs = parseInteger (value);
+
+            if (jobs.has_value() && *jobs >= 1 && *jobs <= maximumJobs)
+                options.jobs = *jobs;
+            else
+                result.error = argument + " " + quoted (value) + ": expected a whole number from 1 to " + juce::String (maximumJobs);
+        }
         else if (argument.startsWith ("-"))
         {
             result.error = "unknown option " + quoted (argument) + " (see --help)";
@@ -156,15 +180,15 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     if (result.error.isNotEmpty())
         return result;
 
-    const auto modes = int (help) + int (listParameters) + int (demoPath.has_value());
+    const auto modes = int (help) + int (version) + int (listParameters) + int (demoPath.has_value());
 
     if (modes > 1)
     {
-        result.error = "--help, --list-parameters and --make-demo each run on their own";
+        result.error = "--help, --version, --list-parameters and --make-demo each run on their own";
     }
-    else if (help)
+    else if (help || version)
     {
-        options.mode = RenderOptions::Mode::help;
+        options.mode = help ? RenderOptions::Mode::help : RenderOptions::Mode::version;
     }
     else if (listParameters || demoPath.has_value())
     {
@@ -180,9 +204,25 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         if (demoPath.has_value())
             options.output = workingDirectory.getChildFile (*demoPath);
     }
+    else if (options.outputFolder != juce::File())
+    {
+        if (files.isEmpty() || files.contains ({}))
+            result.error = "-o needs the input files or folders to render into it (see --help)";
+        else if (options.plot != juce::File())
+            result.error = "--plot draws one render: give one INPUT and OUTPUT, without -o";
+
+        options.mode = RenderOptions::Mode::batch;
+
+        for (const auto& file : files)
+            options.inputs.push_back (workingDirectory.getChildFile (file));
+    }
+    else if (jobs.has_value())
+    {
+        result.error = "-j sets how many files render at once: use it with -o FOLDER (see --help)";
+    }
     else if (files.size() != 2 || files[0].isEmpty() || files[1].isEmpty())
     {
-        result.error = "expected an input file and an output file (see --help)";
+        result.error = "expected an input file and an output file, or -o FOLDER and inputs (see --help)";
     }
     else
     {
@@ -195,12 +235,18 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 
 juce::String usageText()
 {
-    return "Usage: kestrova-render [options] INPUT OUTPUT\n"
-           "       kestrova-render --list-parameters\n"
-           "       kestrova-render --make-demo OUTPUT.wav\n"
+    return "Usage: kestrova-render [OPTION]... INPUT OUTPUT\n"
+           "  or:  kestrova-render [OPTION]... -o FOLDER INPUT...\n"
+           "  or:  kestrova-render --list-parameters\n"
+           "  or:  kestrova-render --make-demo OUTPUT.wav\n"
+           "Run audio files through the Kestrova transient shaper as a host would.\n"
            "\n"
-           "Runs INPUT (WAV, AIFF or FLAC; mono or stereo) through the Kestrova processor as a host\n"
-           "would and writes OUTPUT as a 32-bit float WAV file.\n"
+           "The first form renders INPUT (WAV, AIFF or FLAC; mono or stereo) to OUTPUT, a 32-bit\n"
+           "float WAV file. The second renders a session's files in one call: each INPUT file, and\n"
+           "the WAV, AIFF and FLAC files in each INPUT folder (not its subfolders), into FOLDER under\n"
+           "the input's name, several files at once. Every output is the same, sample for sample, as\n"
+           "the first form gives for that file. A file that fails does not stop the others, and an\n"
+           "output never replaces an input.\n"
            "\n"
            "Options:\n"
            "  --set NAME=VALUE       set a parameter by ID or name in its own units, e.g.\n"
@@ -208,12 +254,37 @@ juce::String usageText()
            "                         parameter's steps as in a host (repeatable)\n"
            "  --block-size N         samples per processBlock call (default 512)\n"
            "  --output-channels 1|2  mono or stereo output (default: as the input)\n"
-           "  --sample-rate HZ       fail unless INPUT has this sample rate\n"
-           "  --keep-format          write OUTPUT in the input's format and bit depth\n"
-           "  --plot FILE.png        draw input, output and the band gains over time\n"
+           "  --sample-rate HZ       fail unless the input has this sample rate\n"
+           "  --keep-format          write each output in its input's format and bit depth\n"
+           "  --plot FILE.png        draw input, output and the band gains over time (first form)\n"
+           "  -o, --output-dir FOLDER\n"
+           "                         write the outputs into FOLDER, which is created if missing\n"
+           "  -j, --jobs N           render N files at once (default: one per processor core)\n"
            "  --list-parameters      print the parameters' IDs, names, ranges and defaults\n"
            "  --make-demo FILE.wav   write a synthesised drum loop to try the effect on\n"
-           "  --help                 show this text\n";
+           "  -h, --help             show this text and exit\n"
+           "  --version              show the version and exit\n"
+           "\n"
+           "On a terminal a progress bar shows the time left; otherwise each finished file gets\n"
+           "a line. A line per file on standard output says what was written, or why not.\n"
+           "\n"
+           "Exit status:\n"
+           "  0  every file was rendered\n"
+           "  1  a file could not be rendered (the messages say which and why)\n"
+           "  2  the command line was not understood\n"
+           "\n"
+           "Examples:\n"
+           "  kestrova-render --set \"Bass Dynamics=8\" drums.wav drums-shaped.wav\n"
+           "         Lifts the low band's attacks in drums.wav by up to 8 dB.\n"
+           "\n"
+           "  kestrova-render --set Sensitivity=9 -j 4 -o shaped stems\n"
+           "         Renders every audio file in the folder stems into the folder shaped,\n"
+           "         four files at a time.\n";
+}
+
+juce::String versionText()
+{
+    return "kestrova-render " JucePlugin_VersionString "\n";
 }
 
 } // namespace kestrova

@@ -21,14 +21,19 @@ struct RenderOptions
     enum class Mode
     {
         render,
+        batch,
         listParameters,
         makeDemo,
-        help
+        help,
+        version
     };
 
     Mode mode = Mode::render;
-    juce::File input;
-    juce::File output;
+    juce::File input;                   // render
+    juce::File output;                  // render, makeDemo
+    std::vector<juce::File> inputs;     // batch: files, and folders of them
+    juce::File outputFolder;            // batch
+    int jobs = 0;                       // batch: files rendered at once; 0: one per processor core
     juce::File plot;
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
@@ -50,5 +55,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
 std::optional<double> parseNumber (const juce::String& text);
 
 juce::String usageText();
+
+// "kestrova-render" and the version, as --version prints it.
+juce::String versionText();
 
 } // namespace kestrova

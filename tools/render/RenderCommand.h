@@ -16,8 +16,9 @@ struct Console
     bool showProgress = false;   // set when `err` is a terminal
 };
 
-// Runs the command as parsed: a render, the parameter list, the demo clip or the help text.
-// Returns 0 on success; on failure it reports why on `err`, returns 1 and leaves no file behind.
+// Runs the command as parsed: a render of one file or of a batch, the parameter list, the demo
+// clip, the help text or the version. Returns 0 on success; on failure it reports why on `err`
+// and returns 1, leaving no file behind for what failed.
 int runRenderCommand (const RenderOptions& options, const Console& console);
 
 // Parses the arguments after the program name and runs them; a command line that cannot be
