@@ -21,7 +21,7 @@ export CCACHE_BASEDIR="$root"
 
 host_packages=(g++-aarch64-linux-gnu qemu-user-static binutils-aarch64-linux-gnu)
 # What the engine tests and the plug-in's shared code link, for arm64.
-arm64_packages=(libgtest-dev libfreetype-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
+arm64_packages=(libgtest-dev libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
 
 install_packages() {
     local sudo="" missing=() package
@@ -111,6 +111,10 @@ build_bundles() {
     echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
 }
 
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "arm64 cross-build skipped: it runs from x86-64 (on $(uname -m) the native build is tested)"
+    exit 0
+fi
 install_packages
 case "$job" in
     test) test_engine; test_render ;;
