@@ -125,6 +125,9 @@ run_tests() {
     cmake --build "$tsan_host" -j "$jobs" --target stress_tests
     (cd "$tsan_host" && TSAN_OPTIONS="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt" \
         ctest --output-on-failure -j "$jobs" -L stress)
+
+    # Cross-built for arm64: engine tests under qemu, the render tool against the x86-64 render.
+    bash "$root/tools/ci/arm64.sh"
 }
 
 case "$job" in

@@ -1,10 +1,11 @@
 // The engine's block path: the same processing as TransientEngine::processSample for a run of
 // frames, a chunk at a time. This body is compiled for baseline x86-64, for AVX2 and for AVX-512
-// (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp). The including file has
-// included every header first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry
-// point, and KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used. Every build runs the
-// same IEEE operations in the same order (no fused multiply-adds, see -ffp-contract=off), so all
-// give identical results.
+// (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp), and in portable vector code
+// for every other CPU (BlockPathPortable.cpp). The including file has included every header
+// first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry point,
+// KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used, and KESTROVA_BLOCK_PATH_PORTABLE,
+// 1 for the portable form. Every build runs the same IEEE operations in the same order (no fused
+// multiply-adds, see -ffp-contract=off), so all give identical results.
 
 namespace kestrova
 {
@@ -16,81 +17,22 @@ using steps::logFloor;
 constexpr int chunkSize = TransientEngine::blockChunk;
 constexpr float silentInput[chunkSize] {};
 
-// Flushes subnormal results and reads subnormal operands as zero while it lives. The decaying
-// filter memories and gains after a loud burst would otherwise sit at subnormal values, which
-// cost many times a normal operation on some CPUs; values below 2^-126 change no output by more
-// than that amount.
-class ScopedFlushDenormals
-{
-public:
-    ScopedFlushDenormals() : saved (_mm_getcsr()) { _mm_setcsr (saved | flushToZero | denormalsAreZero); }
-    ~ScopedFlushDenormals() { _mm_setcsr (saved); }
-
-private:
-    static constexpr unsigned int flushToZero = 0x8000;
-    static constexpr unsigned int denormalsAreZero = 0x0040;
-    unsigned int saved;
-};
+// The decaying filter memories and gains after a loud burst would otherwise sit at subnormal
+// values, which cost many times a normal operation on some CPUs; values below 2^-126 change no
+// output by more than that amount. So a block runs with subnormals flushed (ScopedFlushDenormals).
 
 // ---- Lanes for the recursions ----------------------------------------------------------------
 
-// Recursions that run side by side share a register: single-precision values in an SSE register
-// and the same values widened to double. The crossover lowpasses run in pairs (low and high of
-// one channel); the detectors run four lanes wide, the low, mid and high band and an idle lane.
-// With AVX the four doubles fill one register; the baseline build holds them as two pairs.
-using Floats = __m128;
-
-// Two lanes: 0 and 1 of Floats.
-struct PairLanes
-{
-    using Doubles = __m128d;
-    static Doubles widen (Floats x) { return _mm_cvtps_pd (x); }
-    static Floats narrow (Doubles x) { return _mm_cvtpd_ps (x); }
-};
-
-#if KESTROVA_BLOCK_PATH_AVX
-struct BandLanes
-{
-    using Doubles = __m256d;
-    static Doubles widen (Floats x) { return _mm256_cvtps_pd (x); }
-    static Floats narrow (Doubles x) { return _mm256_cvtpd_ps (x); }
-
-    // a where the lane of mask (from a single-precision comparison) is all ones, else b.
-    static Doubles select (Floats mask, Doubles a, Doubles b)
-    {
-        return _mm256_blendv_pd (b, a, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_castps_si128 (mask))));
-    }
-};
-#else
-struct BandDoubles
-{
-    __m128d lower, upper; // lanes 0 and 1, lanes 2 and 3
-};
-
-BandDoubles operator+ (BandDoubles a, BandDoubles b) { return { a.lower + b.lower, a.upper + b.upper }; }
-BandDoubles operator* (BandDoubles a, BandDoubles b) { return { a.lower * b.lower, a.upper * b.upper }; }
-BandDoubles operator- (double a, BandDoubles b) { return { a - b.lower, a - b.upper }; }
-
-struct BandLanes
-{
-    using Doubles = BandDoubles;
-    static Doubles widen (Floats x) { return { _mm_cvtps_pd (x), _mm_cvtps_pd (_mm_movehl_ps (x, x)) }; }
-    static Floats narrow (Doubles x) { return _mm_movelh_ps (_mm_cvtpd_ps (x.lower), _mm_cvtpd_ps (x.upper)); }
-
-    static Doubles select (Floats mask, Doubles a, Doubles b)
-    {
-        const __m128d lower = _mm_castps_pd (_mm_unpacklo_ps (mask, mask));
-        const __m128d upper = _mm_castps_pd (_mm_unpackhi_ps (mask, mask));
-        return { _mm_or_pd (_mm_and_pd (lower, a.lower), _mm_andnot_pd (lower, b.lower)),
-                 _mm_or_pd (_mm_and_pd (upper, a.upper), _mm_andnot_pd (upper, b.upper)) };
-    }
-};
-#endif
+// Recursions that run side by side share a register: single-precision values in a four-lane
+// register and the same values widened to double. The crossover lowpasses run in pairs (low and
+// high of one channel); the detectors run four lanes wide, the low, mid and high band and an idle
+// lane. With AVX the four doubles fill one register; otherwise they are held as two pairs.
+#include "BlockLanes.inl"
 
 // Per lane, the larger of a coefficient and the start-up weight, as std::max (coefficient, w).
 Floats atLeast (Floats coefficients, float w)
 {
-    const Floats weight = _mm_set1_ps (w);
+    const Floats weight = splat (w);
     return coefficients < weight ? weight : coefficients;
 }
 
@@ -211,8 +153,8 @@ class CrossoverPair
 public:
     CrossoverPair (const TransientEngine& e, int channel)
         : ch (channel),
-          coefficients (Coefficients<PairLanes>::of (_mm_setr_ps (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f, 0.0f))),
-          state (PairLanes::widen (_mm_setr_ps (e.lowSplitState[channel], e.highSplitState[channel], 0.0f, 0.0f)))
+          coefficients (Coefficients<PairLanes>::of (lanes (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f))),
+          state (PairLanes::widen (lanes (e.lowSplitState[channel], e.highSplitState[channel], 0.0f)))
     {
     }
 
@@ -226,7 +168,7 @@ public:
     // Splits one input sample into the channel's low, mid and high band.
     void step (Chunk& chunk, int i, float x)
     {
-        const Floats lowpassed = PairLanes::narrow (coefficients.update (state, _mm_set1_ps (x)));
+        const Floats lowpassed = PairLanes::narrow (coefficients.update (state, splat (x)));
         state = PairLanes::widen (lowpassed);
         const float lowLp = lowpassed[0], highLp = lowpassed[1];
 
@@ -272,12 +214,12 @@ private:
 template <typename Field>
 Floats bandsOf (const TransientEngine& e, Field field)
 {
-    return _mm_setr_ps (field (e.bands[0]), field (e.bands[1]), field (e.bands[2]), 0.0f);
+    return lanes (field (e.bands[0]), field (e.bands[1]), field (e.bands[2]));
 }
 
 Floats readBands (const float (&perBand)[3][chunkSize], int i)
 {
-    return _mm_setr_ps (perBand[0][i], perBand[1][i], perBand[2][i], 0.0f);
+    return lanes (perBand[0][i], perBand[1][i], perBand[2][i]);
 }
 
 void writeBands (float (&perBand)[3][chunkSize], int i, Floats values)
@@ -327,7 +269,7 @@ public:
         // judged before rounding. Rounding keeps that order, so the larger of the rounded
         // candidate and the level is the same choice (and a NaN level wins, as it does there).
         const Floats level = readBands (chunk->work, i);
-        const Floats newPeak = _mm_max_ps (BandLanes::narrow (release.update (peak, level)), level);
+        const Floats newPeak = larger (BandLanes::narrow (release.update (peak, level)), level);
         peak = BandLanes::widen (newPeak);
 
         const Floats newSmooth = BandLanes::narrow (smoothing.update (smooth, newPeak));
@@ -353,7 +295,7 @@ public:
         steadyAttack = BandCoefficients::of (atLeast (attackCoeff, e.warmupWeight));
         steadyRelease = BandCoefficients::of (atLeast (smoothCoeff, e.warmupWeight));
         // The factor that gave the targets decides the direction, as within one processSample.
-        boosting = _mm_cmpgt_ps (_mm_setr_ps (c.amount[0], c.amount[1], c.amount[2], 0.0f), _mm_setzero_ps());
+        boosting = greater (lanes (c.amount[0], c.amount[1], c.amount[2]), splat (0.0f));
         gainLogNarrow = bandsOf (e, [] (const BandDetector& b) { return b.gainLog; });
         gainLog = BandLanes::widen (gainLogNarrow);
     }
@@ -374,8 +316,7 @@ public:
         // Moving away from unity is a rise for a boosting band and a fall otherwise. Both updates
         // are formed while the comparison is made, and the chosen one is rounded.
         const Floats target = readBands (chunk->work, i);
-        const Floats away = _mm_or_ps (_mm_and_ps (boosting, _mm_cmpgt_ps (target, gainLogNarrow)),
-                                       _mm_andnot_ps (boosting, _mm_cmplt_ps (target, gainLogNarrow)));
+        const Mask away = pick (boosting, greater (target, gainLogNarrow), less (target, gainLogNarrow));
         const auto attacking = attack.update (gainLog, target);
         const auto releasing = release.update (gainLog, target);
         gainLogNarrow = BandLanes::narrow (BandLanes::select (away, attacking, releasing));
@@ -387,7 +328,7 @@ private:
     Chunk* chunk;
     Floats attackCoeff, smoothCoeff;
     BandCoefficients steadyAttack, steadyRelease;
-    Floats boosting; // all ones in a lane whose band's factor is above 0
+    Mask boosting; // all ones in a lane whose band's factor is above 0
     Floats gainLogNarrow;
     BandDoublesOf gainLog; // the same, widened
 };

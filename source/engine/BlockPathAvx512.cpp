@@ -17,6 +17,7 @@
 
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx512
 #define KESTROVA_BLOCK_PATH_AVX 1
+#define KESTROVA_BLOCK_PATH_PORTABLE 0
 #include "BlockPath.inl"
 
 #if defined(__clang__)

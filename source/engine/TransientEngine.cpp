@@ -223,15 +223,20 @@ void TransientEngine::processSample (float inLeft, float inRight, float& outLeft
 
 namespace
 {
-// The widest build of the block path that this CPU runs, chosen once when the library loads.
+// The widest build of the block path that this CPU runs, chosen once when the library loads;
+// other CPUs than x86-64 have one, the portable build.
 using BlockProcess = void (*) (TransientEngine&, const float*, const float*, float*, float*, int);
 
 BlockProcess chooseBlockPath()
 {
+#if defined(__x86_64__)
     __builtin_cpu_init();
     if (__builtin_cpu_supports ("avx512f"))
         return processBlockAvx512;
     return __builtin_cpu_supports ("avx2") ? processBlockAvx2 : processBlockBaseline;
+#else
+    return processBlockPortable;
+#endif
 }
 
 const BlockProcess blockProcess = chooseBlockPath();

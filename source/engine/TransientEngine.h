@@ -78,7 +78,8 @@ public:
     // and does not depend on how the frames are split into calls. A null inRight means silence
     // on the right input, a null outRight that the right output is not wanted. Outputs may be
     // the inputs' memory. Parameter changes are read once per chunk. It runs the widest build
-    // of the block path that the CPU has (baseline x86-64, AVX2, AVX-512), all bit-identical.
+    // of the block path that the CPU has (baseline x86-64, AVX2, AVX-512; elsewhere the portable
+    // vector build, NEON on arm64), all bit-identical.
     // A NaN or infinite input sample is read as 0, as processSample reads it.
     void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numFrames);
 

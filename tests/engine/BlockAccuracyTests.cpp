@@ -208,25 +208,30 @@ TEST_P (BlockPath, GivesTheSameOutputForEveryBlockSize)
 }
 
 // The block path is built for several instruction sets; every one that this CPU runs must give
-// the baseline's output bit for bit, so that the machine a song is rendered on changes nothing.
+// the same output bit for bit, so that the machine a song is rendered on changes nothing. On
+// x86-64 the portable build (the one arm64 runs) is held to the baseline build too.
 TEST_P (BlockPath, GivesTheSameOutputOnEveryInstructionSet)
 {
     const auto signal = input();
-    const auto baseline = blockPath (GetParam(), signal, { 512 }, kestrova::processBlockBaseline);
+    const auto chosen = blockPath (GetParam(), signal, { 512 });
     int compared = 0;
 
     const auto compare = [&] (const char* name, BlockProcess process)
     {
         const auto out = blockPath (GetParam(), signal, { 512 }, process);
-        EXPECT_TRUE (out.left == baseline.left && out.right == baseline.right) << name;
+        EXPECT_TRUE (out.left == chosen.left && out.right == chosen.right) << name;
         ++compared;
     };
 
+    compare ("portable", kestrova::processBlockPortable);
+#if defined(__x86_64__)
+    compare ("baseline x86-64", kestrova::processBlockBaseline);
     if (__builtin_cpu_supports ("avx2"))
         compare ("AVX2", kestrova::processBlockAvx2);
     if (__builtin_cpu_supports ("avx512f"))
         compare ("AVX-512", kestrova::processBlockAvx512);
-    RecordProperty ("instruction_sets_compared_with_baseline", compared);
+#endif
+    RecordProperty ("instruction_sets_compared", compared);
 }
 
 INSTANTIATE_TEST_SUITE_P (

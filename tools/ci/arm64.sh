@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Cross-builds Kestrova for 64-bit ARM Linux with Debian's cross compiler and tests it under qemu.
+#   tools/ci/arm64.sh           the engine and its tests, run under qemu-aarch64-static; a check that
+#                               the arm64 block path is the vectorised (NEON) build; the render tool,
+#                               whose demo render must match the x86-64 render of build/
+#                               (tools/dev.sh test builds that first)
+#   tools/ci/arm64.sh bundles   the VST3 and LV2 bundles and the standalone app for arm64, checked
+#                               with file and readelf (too slow for every test run)
+# Idempotent: installs only missing packages, builds incrementally in build-arm64-engine/ and
+# build-arm64/. Installing the arm64 libraries through multiarch may bring the same libraries of
+# the build machine to the same (newest) version; nothing is removed.
+set -euo pipefail
+
+job="${1:-test}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+engine_build="$root/build-arm64-engine"
+build="$root/build-arm64"
+x86_build="$root/build"
+jobs="$(nproc)"
+export CCACHE_BASEDIR="$root"
+
+host_packages=(g++-aarch64-linux-gnu qemu-user-static binutils-aarch64-linux-gnu)
+# What the engine tests and the plug-in's shared code link, for arm64.
+arm64_packages=(libgtest-dev libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
+
+install_packages() {
+    local sudo="" missing=() package
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        $sudo dpkg --add-architecture arm64
+        $sudo apt-get update -qq
+    fi
+    for package in "${host_packages[@]}" "${arm64_packages[@]/%/:arm64}"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+    done
+    if ((${#missing[@]})); then
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+            --no-install-recommends --no-remove "${missing[@]}"
+    fi
+}
+
+configure() {
+    local dir="$1"
+    shift
+    [ -f "$dir/build.ninja" ] || cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" "$@"
+}
+
+# The engine's tests under qemu, the block-accuracy tests among them; on arm64 they also hold
+# processBlock to the portable build, bit for bit.
+test_engine() {
+    configure "$engine_build" -DKESTROVA_ENGINE_ONLY=ON
+    cmake --build "$engine_build" -j "$jobs" --target engine_tests
+    (cd "$engine_build" && ctest --output-on-failure -j "$jobs")
+
+    # The portable build, the only block path on arm64, is vectorised: NEON arithmetic on four
+    # floats and two doubles, and conversions between them.
+    local vector_instructions
+    vector_instructions="$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$engine_build/libkestrova_engine.a" \
+        | awk '/^[0-9a-f]+ <.*processBlockPortable/ { inside = 1; next } /^[0-9a-f]+ </ { inside = 0 } inside' \
+        | grep -cE '\s(fadd|fsub|fmul|fcvtl2?|fcvtn2?)\s+v[0-9]+\.(4s|2d)' || true)"
+    echo "arm64 block path: $vector_instructions NEON arithmetic and conversion instructions"
+    if [ "$vector_instructions" -lt 100 ]; then
+        echo "the arm64 block path is not vectorised" >&2
+        exit 1
+    fi
+}
+
+# The demo clip rendered by the arm64 render tool under qemu and by the x86-64 one, with the
+# settings of the kestrova-demo target; the two must agree within the engine's accuracy bound,
+# 1e-6 (here absolute, which is stricter for samples above 1).
+test_render() {
+    configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
+    cmake --build "$build" -j "$jobs" --target kestrova-render
+
+    local demo="$build/demo" settings=(--set "Bass Dynamics=10" --set "Mids Dynamics=10"
+        --set "Treble Dynamics=10" --set Sensitivity=7)
+    mkdir -p "$demo"
+    "$x86_build/tools/render/kestrova-render" --make-demo "$demo/drums.wav"
+    "$x86_build/tools/render/kestrova-render" "${settings[@]}" "$demo/drums.wav" "$demo/drums-x86_64.wav"
+    qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tools/render/kestrova-render" "${settings[@]}" \
+        "$demo/drums.wav" "$demo/drums-arm64.wav"
+    if cmp -s "$demo/drums-x86_64.wav" "$demo/drums-arm64.wav"; then
+        echo "arm64 and x86-64 demo renders are identical"
+    else
+        "$x86_build/tests/kestrova-wavtool" compare "$demo/drums-x86_64.wav" "$demo/drums-arm64.wav" 1e-6 0
+    fi
+}
+
+# The plug-in bundles for arm64: every shared object is an arm64 ELF that exports its format's
+# entry point.
+build_bundles() {
+    configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
+    cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2 Kestrova_Standalone
+
+    local artefacts="$build/Kestrova_artefacts/Release" check
+    check() {
+        local binary="$1" symbol="$2"
+        file -L "$binary" | grep -q "ARM aarch64" || { echo "$binary is not an arm64 binary" >&2; exit 1; }
+        if [ -n "$symbol" ]; then
+            readelf --dyn-syms -W "$binary" | grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" \
+                || { echo "$binary does not export $symbol" >&2; exit 1; }
+        fi
+        echo "$binary: arm64${symbol:+, exports $symbol}"
+    }
+    check "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
+    check "$artefacts/LV2/Kestrova.lv2/Kestrova.so" lv2_descriptor
+    check "$artefacts/Standalone/Kestrova" ""
+    grep -q "kestrova" "$artefacts/LV2/Kestrova.lv2/manifest.ttl"
+    echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
+}
+
+if [ "$(uname -m)" != x86_64 ]; then
+    echo "arm64 cross-build skipped: it runs from x86-64 (on $(uname -m) the native build is tested)"
+    exit 0
+fi
+install_packages
+case "$job" in
+    test) test_engine; test_render ;;
+    bundles) build_bundles ;;
+    *) echo "usage: $0 [test|bundles]" >&2; exit 2 ;;
+esac
