@@ -73,11 +73,14 @@ if(KESTROVA_LTO)
     target_link_libraries(Kestrova PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
-# JUCE 7.0.5's wrapper registers no plug-in compatibility class. Its exported factory entry point
-# is renamed in its own translation unit, and the module exports ours, which adds that class.
+# The module's compatibility class is ours under both JUCE versions (vst3_compat/CompatibilityFactory.cpp).
+# The wrapper's exported factory entry point is renamed in its own translation unit, and the module
+# exports ours, which forwards to it. JUCE 8's wrapper stops unless told that no VST 2 version was
+# released whose parameter IDs the VST3's would have to match; its VST3 parameter IDs stay those
+# of JUCE 7.0.5, which ignores the setting.
 set_source_files_properties(
     "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-    PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=JuceGetPluginFactory)
+    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=JuceGetPluginFactory;JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1")
 target_sources(Kestrova_VST3 PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp)
 

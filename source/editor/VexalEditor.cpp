@@ -1,5 +1,6 @@
 #include "VexalEditor.h"
 
+#include "../processor/JuceCompat.h"
 #include "../processor/VexalProcessor.h"
 
 #include <BinaryData.h>
@@ -68,12 +69,12 @@ VexalEditor::VexalEditor (VexalProcessor& p)
     addAndMakeVisible (parameterTreeView);
 
     titleLabel.setJustificationType (juce::Justification::centred);
-    titleLabel.setFont (juce::Font (32.0f, juce::Font::plain));
+    titleLabel.setFont (makeFont (32.0f, juce::Font::plain));
     titleLabel.setText ("KESTROVA V1 BETA", juce::dontSendNotification);
     addAndMakeVisible (titleLabel);
 
     taglineLabel.setJustificationType (juce::Justification::centred);
-    taglineLabel.setFont (juce::Font (20.0f, juce::Font::plain));
+    taglineLabel.setFont (makeFont (20.0f, juce::Font::plain));
     taglineLabel.setText ("Three-band transient shaper", juce::dontSendNotification);
     addAndMakeVisible (taglineLabel);
 

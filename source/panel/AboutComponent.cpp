@@ -1,6 +1,7 @@
 #include "AboutComponent.h"
 
 #include "../editor/VexalEditor.h"
+#include "../processor/JuceCompat.h"
 #include "../processor/VexalProcessor.h"
 
 namespace kestrova
@@ -23,7 +24,7 @@ AboutComponent::AboutComponent (VexalProcessor& processorToUse)
 
     headingLabel.setText ("About This Application", juce::dontSendNotification);
     headingLabel.setJustificationType (juce::Justification::centred);
-    headingLabel.setFont (juce::Font (15.0f, juce::Font::bold));
+    headingLabel.setFont (makeFont (15.0f, juce::Font::bold));
     addAndMakeVisible (headingLabel);
 
     aboutText = juce::StringArray { "KESTROVA V1 BETA",
@@ -35,7 +36,7 @@ AboutComponent::AboutComponent (VexalProcessor& processorToUse)
 
     infoLabel.setText (aboutText, juce::dontSendNotification);
     infoLabel.setJustificationType (juce::Justification::centred);
-    infoLabel.setFont (juce::Font (20.0f, juce::Font::plain));
+    infoLabel.setFont (makeFont (20.0f, juce::Font::plain));
     addAndMakeVisible (infoLabel);
 
     closeButton.setButtonText ("X");

@@ -1,20 +1,37 @@
-# Sourced by the Ardour session scripts. Ardour 7 reads its plug-in cache and configuration from
-# the home directory; each run gets a home of its own in which Ardour finds only the built bundles.
+# Sourced by the Ardour test scripts. They run on whichever Ardour the system has, 7 (Debian 12) or
+# 8 (Debian 13), whose programs carry the major version in their names.
 
-ardour_scanner=/usr/lib/ardour7/ardour-vst3-scanner
+# find_ardour: sets `ardour` (such as "ardour8") and `ardour_scanner`, the VST3 scanner that Ardour
+# runs on every bundle before it lists it. Exits 77 (skipped) when neither Ardour is installed.
+find_ardour() {
+    local version
+    for version in 8 7; do
+        ardour="ardour$version"
+        ardour_scanner="/usr/lib/$ardour/ardour-vst3-scanner"
+        command -v "$ardour-lua" >/dev/null && [ -x "$ardour_scanner" ] && return 0
+    done
+    echo "Ardour 7 or 8 is not installed"
+    exit 77
+}
+
+# run_ardour_scanner <arguments>: the scanner with Ardour's libraries.
+run_ardour_scanner() {
+    LD_LIBRARY_PATH="/usr/lib/$ardour" timeout 60 "$ardour_scanner" "$@"
+}
 
 # ardour_session_setup <folder holding Kestrova.vst3> <LV2_PATH, or "" for none> [other Ardour
-# commands needed]
-# Exits 77 (skipped) when Ardour 7 is not installed. Sets `work`, a folder removed on exit, and
+# programs needed, without the "ardourN-" prefix]
+# Ardour reads its plug-in cache and configuration from the home directory; each run gets a home of
+# its own in which Ardour finds only the built bundles. Sets `work`, a folder removed on exit, and
 # indexes the VST3 bundle into the cache that a Lua session reads.
 ardour_session_setup() {
     local vst3_folder="$1" lv2_path="$2"
     shift 2
-    local tool
-    for tool in ardour7-lua "$@"; do
-        command -v "$tool" >/dev/null || { echo "Ardour 7 is not installed"; exit 77; }
+    find_ardour
+    local program
+    for program in "$@"; do
+        command -v "$ardour-$program" >/dev/null || { echo "$ardour-$program is not installed"; exit 77; }
     done
-    [ -x "$ardour_scanner" ] || { echo "Ardour 7 is not installed"; exit 77; }
 
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
@@ -22,15 +39,15 @@ ardour_session_setup() {
     export VST3_PATH="$vst3_folder" LV2_PATH="${lv2_path:-$work/no-lv2}"
     mkdir -p "$HOME"
 
-    LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$ardour_scanner" -q "$vst3_folder/Kestrova.vst3"
+    run_ardour_scanner -q "$vst3_folder/Kestrova.vst3"
 }
 
-# run_ardour_lua <script> [arguments]: runs the script in ardour7-lua and prints its log without
-# the Dummy backend's notices about a missing synth; succeeds when the script exits normally and
-# its last line is PASS.
+# run_ardour_lua <script> [arguments]: runs the script in Ardour's Lua session and prints its log
+# without the Dummy backend's notices about a missing synth; succeeds when the script exits
+# normally and its last line is PASS.
 run_ardour_lua() {
     local status=0
-    timeout 120 ardour7-lua "$@" > "$work/lua.log" 2>&1 || status=$?
+    timeout 120 "$ardour-lua" "$@" > "$work/lua.log" 2>&1 || status=$?
     grep -v -e 'Falling back to Reasonable Synth' -e 'No synth for midi-audition' "$work/lua.log"
     [ "$status" -eq 0 ] && [ "$(tail -n 1 "$work/lua.log")" = PASS ]
 }

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Ardour 7 renders a recorded take through Kestrova (VST3) with ardour7-export; kestrova-render
+# Ardour renders a recorded take through Kestrova (VST3) with its export program (ardour7-export
+# or ardour8-export); kestrova-render
 # renders the same take with the same settings. Ardour's export starts with a few hundred samples of
 # silence and a gain ramp, so the plug-in's detectors see a different onset there and settle to the
 # same state within a second; from then on the two files must be identical.
 #   export-matches-render.sh <folder holding Kestrova.vst3> <kestrova-render> <kestrova-wavtool>
-# Exits 77 (skipped) when Ardour 7 is not installed.
+# Exits 77 (skipped) when neither Ardour 7 nor Ardour 8 is installed.
 set -euo pipefail
 
 render="$(realpath "$2")"
 wavtool="$(realpath "$3")"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 source "$here/ardour-session.sh"
-ardour_session_setup "$(realpath "$1")" "" ardour7-export
+ardour_session_setup "$(realpath "$1")" "" export
 
 # Bass Dynamics 10 dB, Crossover 150 Hz, Mids Dynamics 6 dB, Crossover 2500 Hz,
 # Treble Dynamics 12 dB, Sensitivity 8.
@@ -19,14 +20,14 @@ settings=(10 150 6 2500 12 8)
 run_ardour_lua "$here/export-session.lua" "$work/session" "${settings[@]}"
 
 # The master bus in 32-bit float: the take through the track's plug-in, panner and faders at unity.
-# On a heavily loaded machine ardour7-export now and then hangs or aborts on a corrupted heap as it
+# On a heavily loaded machine the export program now and then hangs or aborts on a corrupted heap as it
 # starts writing, with no plug-in in the session as well; a run that ran out of time or ended on a
 # signal is tried once more, and a second failure fails the test.
 for _ in 1 2; do
     status=0
-    timeout 60 ardour7-export -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 || status=$?
+    timeout 60 "$ardour-export" -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 || status=$?
     [ "$status" -eq 124 ] || [ "$status" -gt 128 ] || break
-    echo "ardour7-export ended with status $status; its log:"
+    echo "$ardour-export ended with status $status; its log:"
     cat "$work/export.log"
 done
 [ "$status" -eq 0 ] || { cat "$work/export.log"; exit 1; }

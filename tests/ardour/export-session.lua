@@ -1,4 +1,4 @@
--- Run by ardour7-lua: records a take of the Dummy backend's square wave on a stereo track, puts
+-- Run by ardour7-lua or ardour8-lua: records a take of the Dummy backend's square wave on a stereo track, puts
 -- Kestrova (VST3) on the track with the settings given as plain values, saves and closes.
 --   export-session.lua <session folder> <bass> <low crossover> <mids> <high crossover> <treble> <sensitivity>
 -- Prints "PASS" as its last line when it got that far.

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Ardour 7's VST3 scanner, which Ardour runs on every bundle before it lists it: it must accept the
+# Ardour's VST3 scanner, which Ardour runs on every bundle before it lists it: it must accept the
 # built bundle and index it with our class ID, name, vendor, category and 2-in/2-out.
 #   scan-vst3.sh <Kestrova.vst3 bundle>
-# Exits 77 (skipped) when Ardour 7 is not installed.
+# Exits 77 (skipped) when neither Ardour 7 nor Ardour 8 is installed.
 set -euo pipefail
 
 bundle="$1"
-scanner=/usr/lib/ardour7/ardour-vst3-scanner
-[ -x "$scanner" ] || { echo "Ardour 7 is not installed"; exit 77; }
+source "$(dirname "${BASH_SOURCE[0]}")/ardour-session.sh"
+find_ardour
+echo "$ardour"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_CACHE_HOME="$work/.cache"
 
-LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 60 "$scanner" -v -f "$bundle" > "$work/scan" 2>&1
+run_ardour_scanner -v -f "$bundle" > "$work/scan" 2>&1
 cat "$work/scan"
 
 # The scanner prints the cache record it saves: one VST3Info element per effect class.
@@ -26,6 +27,6 @@ for attribute in 'uid="5653544876336B6B657374726F766100"' 'name="Kestrova"' 'ven
                  'n_midi_inputs="0"' 'n_midi_outputs="0"'; do
     if [[ "$info" == *" $attribute"* ]]; then echo "ok      $attribute"; else echo "MISSING $attribute"; failures=$((failures + 1)); fi
 done
-ls "$XDG_CACHE_HOME"/ardour7/vst/*.v3i >/dev/null 2>&1 || { echo "no cache file written"; failures=$((failures + 1)); }
+ls "$XDG_CACHE_HOME/$ardour"/vst/*.v3i >/dev/null 2>&1 || { echo "no cache file written"; failures=$((failures + 1)); }
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }

@@ -1,4 +1,4 @@
--- Run by ardour7-lua (Ardour's headless Lua session, Dummy audio backend).
+-- Run by ardour7-lua or ardour8-lua (Ardour's headless Lua session, Dummy audio backend).
 --   session.lua create <session folder>   a session with a stereo and a mono audio track, Kestrova
 --                                         (VST3) on both with every parameter off its default,
 --                                         a test signal through them while the transport rolls,

@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "processor/JuceCompat.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -138,7 +140,7 @@ TEST_F (EditorWindow, ShowsTitleAndOneLineTagline)
     EXPECT_FALSE (tagline.containsAnyOf ("\r\n"));
     EXPECT_EQ (editor->taglineLabel.getJustificationType(), juce::Justification::centred);
     EXPECT_EQ (editor->taglineLabel.getFont().getHeight(), 20.0f);
-    EXPECT_LE (editor->taglineLabel.getFont().getStringWidth (tagline),
+    EXPECT_LE (kestrova::textWidth (editor->taglineLabel.getFont(), tagline),
                editor->taglineLabel.getBorderSize().subtractedFrom (editor->taglineLabel.getLocalBounds()).getWidth())
         << "the tagline must fit on one line without squeezing";
 

@@ -5,8 +5,6 @@
 
 #include <pluginterfaces/vst/vsttypes.h>
 
-#include <juce_core/juce_core.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -213,26 +211,15 @@ TEST_P (ModuleClassTest, UnicodeDescription)
 
 INSTANTIATE_TEST_SUITE_P (Classes, ModuleClassTest, testing::Values (0, 1, 2));
 
-// The audio module replaces the VST 2 plug-in whose identifier it carries, which is its own.
+// The audio module replaces the VST 2 plug-in whose identifier it carries, which is its own. Hosts
+// store and compare the text, so its bytes (spacing, upper-case digits) are fixed.
 TEST_F (ModuleTest, CompatibilityClassNamesTheAudioModuleAsReplacementOfItsVst2Identity)
 {
     const auto json = module.getCompatibilityJson (compatibilityClassId().data());
     ASSERT_TRUE (json);
 
-    const auto parsed = juce::JSON::parse (juce::String (*json));
-    ASSERT_TRUE (parsed.isArray()) << *json;
-    ASSERT_EQ (parsed.size(), 1);
-
-    const auto audioModuleId = juce::String (hexOf (vst2DerivedClassId ("VST")));
-    const auto& entry = parsed[0];
-    ASSERT_TRUE (entry.getDynamicObject() != nullptr) << *json;
-    EXPECT_EQ (entry.getDynamicObject()->getProperties().size(), 2);
-    EXPECT_EQ (entry["New"].toString(), audioModuleId);
-
-    const auto& old = entry["Old"];
-    ASSERT_TRUE (old.isArray()) << *json;
-    ASSERT_EQ (old.size(), 1);
-    EXPECT_EQ (old[0].toString(), audioModuleId);
+    const auto audioModuleId = hexOf (vst2DerivedClassId ("VST"));
+    EXPECT_EQ (*json, "[{\"New\": \"" + audioModuleId + "\", \"Old\": [\"" + audioModuleId + "\"]}]");
 }
 
 TEST_F (ModuleTest, OnlyTheCompatibilityClassWritesCompatibility)

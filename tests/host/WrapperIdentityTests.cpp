@@ -69,6 +69,28 @@ TEST (WrapperIdentity, SevenParametersWithNamesDefaultsAndTexts)
     }
 }
 
+// The IDs that hosts store with automation and parameter values in their projects: JUCE's
+// String::hashCode of our parameter ID (h = 31 h + c over its characters, 32 bits) with the top
+// bit cleared, and 'byps' for the wrapper's own bypass.
+TEST (WrapperIdentity, HostsSeeFixedParameterIds)
+{
+    const juce::String expectedIds[] { "372981359", "696428343", "934956953", "696428344", "523060927", "2095620906",
+                                       juce::String (0x62797073u) };
+
+    const auto instance = loadBuiltPlugin();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), static_cast<int> (std::size (expectedIds)));
+
+    for (int index = 0; index < parameters.size(); ++index)
+    {
+        const auto* hosted = dynamic_cast<const juce::HostedAudioProcessorParameter*> (parameters[index]);
+        ASSERT_NE (hosted, nullptr);
+        EXPECT_EQ (hosted->getParameterID(), expectedIds[index]) << index;
+    }
+}
+
 // A disabled bus is not a layout in VST3 terms: the host deactivates the bus and keeps its last
 // arrangement, so only the channel sets are asked here.
 TEST (WrapperIdentity, AcceptsMonoOrStereoOnEachSide)

@@ -22,6 +22,17 @@ int ignoreVanishedWindows (Display* display, XErrorEvent* error)
 }
 } // namespace
 
+#if defined(__SANITIZE_THREAD__) && JUCE_MAJOR_VERSION >= 8
+// JUCE 8's MessageManager::Lock leaves a mutex locked on every lock taken on the message thread
+// (tsan-suppressions.txt). ThreadSanitizer's deadlock detector keeps each such mutex on the
+// thread's list of held locks and aborts once that list holds 64, so it is off under JUCE 8; data
+// races are still reported. Environment settings still override this.
+extern "C" const char* __tsan_default_options()
+{
+    return "detect_deadlocks=0";
+}
+#endif
+
 // Runs every test on an initialised JUCE message thread (this thread), as a host would.
 int main (int argc, char** argv)
 {

@@ -1,12 +1,8 @@
 #pragma once
 
-#include <juce_events/juce_events.h>
+#include "processor/JuceCompat.h"
 
-namespace juce
-{
-// JUCE's Linux message pump; not in its public headers.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+#include <juce_events/juce_events.h>
 
 namespace kestrova::test
 {

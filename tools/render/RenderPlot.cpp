@@ -1,5 +1,7 @@
 #include "RenderPlot.h"
 
+#include "processor/JuceCompat.h"
+
 #include <cmath>
 
 namespace kestrova
@@ -96,10 +98,10 @@ juce::Image RenderPlot::draw (const juce::String& title, const juce::String& cap
     g.fillAll (background);
 
     g.setColour (text);
-    g.setFont (juce::Font (18.0f, juce::Font::bold));
+    g.setFont (makeFont (18.0f, juce::Font::bold));
     g.drawText (title, juce::Rectangle<float> (leftMargin, 10.0f, width - leftMargin - rightMargin, 24.0f),
                 juce::Justification::centredLeft);
-    g.setFont (juce::Font (13.0f));
+    g.setFont (makeFont (13.0f));
     g.drawText (caption, juce::Rectangle<float> (leftMargin, 34.0f, width - leftMargin - rightMargin, 20.0f),
                 juce::Justification::centredLeft);
 
@@ -160,7 +162,7 @@ void RenderPlot::drawWaveform (juce::Graphics& g, juce::Rectangle<float> area, E
     }
 
     g.setColour (text);
-    g.setFont (juce::Font (13.0f));
+    g.setFont (makeFont (13.0f));
     g.drawText (label, area.reduced (6.0f, 4.0f), juce::Justification::topLeft);
 
     const auto axis = area.withX (0.0f).withWidth (leftMargin - 8.0f);
@@ -182,7 +184,7 @@ void RenderPlot::drawGains (juce::Graphics& g, juce::Rectangle<float> area) cons
     const auto top = static_cast<float> (std::max (step, std::ceil (maximum / step) * step));
     const auto yFor = [&] (float decibels) { return area.getBottom() - decibels / top * area.getHeight(); };
 
-    g.setFont (juce::Font (13.0f));
+    g.setFont (makeFont (13.0f));
 
     for (int line = 0; line * step <= top + 1.0e-9; ++line)
     {
@@ -243,7 +245,7 @@ void RenderPlot::drawTimeAxis (juce::Graphics& g, juce::Rectangle<float> plotAre
         return;
 
     const auto step = niceStep (duration, 12);
-    g.setFont (juce::Font (13.0f));
+    g.setFont (makeFont (13.0f));
 
     for (int tick = 0; tick * step <= duration + 1.0e-9; ++tick)
     {

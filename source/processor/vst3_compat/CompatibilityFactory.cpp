@@ -1,9 +1,11 @@
-// The module's VST3 factory: JUCE 7.0.5's wrapper registers the audio module and the edit
+// The module's VST3 factory. JUCE 7.0.5's wrapper registers the audio module and the edit
 // controller but no plug-in compatibility class, which hosts read to map saved projects of a
-// VST 2 version onto this plug-in. The build (cmake/KestrovaPlugin.cmake) renames the wrapper's
-// exported GetPluginFactory to JuceGetPluginFactory, in the wrapper's translation unit only; the
-// factory exported here answers for JUCE's classes by forwarding and adds the compatibility class
-// after them.
+// VST 2 version onto this plug-in. JUCE 8 registers one under the same class ID, but its JSON
+// differs (letter case, and "[]" unless the processor lists the classes it replaces), and saved
+// projects must see the same bytes whichever JUCE built the module. The build
+// (cmake/KestrovaPlugin.cmake) renames the wrapper's exported GetPluginFactory to
+// JuceGetPluginFactory, in the wrapper's translation unit only; the factory exported here answers
+// for JUCE's other classes by forwarding and puts its own compatibility class after them.
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API JuceGetPluginFactory();
 
@@ -123,10 +126,19 @@ public:
         juceFactoryBase->queryInterface (IPluginFactory3::iid, reinterpret_cast<void**> (&juceFactory));
         juceFactoryBase->release();
 
-        juceClassCount = juceFactory->countClasses();
+        // Which classes JUCE registers is read from its list rather than assumed from its
+        // version: JUCE 7.0.5 lists two, JUCE 8 a compatibility class as well.
+        for (int32 index = 0; index < juceFactory->countClasses(); ++index)
+        {
+            PClassInfo info;
+
+            if (juceFactory->getClassInfo (index, &info) == kResultOk
+                && std::strcmp (info.category, compatibilityCategory) != 0)
+                juceClasses.push_back (index);
+        }
 
         PClassInfo2 audioModule;
-        juceFactory->getClassInfo2 (0, &audioModule);
+        juceFactory->getClassInfo2 (juceClasses.front(), &audioModule);
         std::memcpy (audioModuleClassId, audioModule.cid, sizeof (TUID));
     }
 
@@ -155,7 +167,7 @@ public:
 
     int32 PLUGIN_API countClasses() override
     {
-        return juceClassCount + 1;
+        return numJuceClasses() + 1;
     }
 
     tresult PLUGIN_API getClassInfo (int32 index, PClassInfo* info) override
@@ -196,18 +208,20 @@ public:
     }
 
 private:
+    int32 numJuceClasses() const { return static_cast<int32> (juceClasses.size()); }
+
     // JUCE's classes come first and are answered by JUCE, which does not check the index. The
     // compatibility class starts from the audio module's description (name, vendor, versions).
     template <typename Info, typename JuceQuery, typename Adjust>
     tresult answer (int32 index, Info* info, JuceQuery query, Adjust adjust)
     {
-        if (info == nullptr || index < 0 || index > juceClassCount)
+        if (info == nullptr || index < 0 || index > numJuceClasses())
             return kInvalidArgument;
 
-        if (index < juceClassCount)
-            return (juceFactory->*query) (index, info);
+        if (index < numJuceClasses())
+            return (juceFactory->*query) (juceClasses[static_cast<size_t> (index)], info);
 
-        const auto result = (juceFactory->*query) (0, info);
+        const auto result = (juceFactory->*query) (juceClasses.front(), info);
 
         if (result == kResultOk)
         {
@@ -219,7 +233,9 @@ private:
     }
 
     IPluginFactory3* juceFactory = nullptr;
-    int32 juceClassCount = 0;
+    // JUCE's indices of its audio module and edit controller, in its order; not its own
+    // compatibility class, whose ID ours takes over.
+    std::vector<int32> juceClasses;
     TUID audioModuleClassId {};
 };
 
