@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 // The rounding of every step below is deliberate: single-precision signals, one-pole updates
@@ -40,7 +39,6 @@ void store (std::atomic<float>& target, float value)
 {
     target.store (value, std::memory_order_relaxed);
 }
-
 } // namespace
 
 float halfLifeCoefficient (float sampleRate, float seconds)
