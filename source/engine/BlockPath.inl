@@ -199,8 +199,8 @@ public:
 
     void step (int i)
     {
-        leftPair.step (*chunk, i, left[i]);
-        rightPair.step (*chunk, i, right[i]);
+        leftPair.step (*chunk, i, steps::finiteOrZero (left[i]));
+        rightPair.step (*chunk, i, steps::finiteOrZero (right[i]));
     }
 
 private:

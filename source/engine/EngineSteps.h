@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 // Steps that the per-sample engine and the block path share, rounded the same way in both.
 namespace kestrova::steps
@@ -19,6 +20,13 @@ inline double onePoleUnrounded (float c, float old, float x)
 inline float onePole (float c, float old, float x)
 {
     return static_cast<float> (onePoleUnrounded (c, old, x));
+}
+
+// A NaN or an infinity from upstream would stay in every memory it reaches; such a sample (all
+// exponent bits set) is read as silence instead. A select on the bits, without a branch.
+inline float finiteOrZero (float x)
+{
+    return (__builtin_bit_cast (std::uint32_t, x) & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
 }
 
 // Parameter-driven fields are single 32-bit values written and read whole; no ordering is needed.

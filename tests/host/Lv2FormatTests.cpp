@@ -3,9 +3,11 @@
 // same parameters and the same output.
 
 #include "BuiltPlugin.h"
+#include "../support/MessageLoop.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace kestrova
 {
@@ -165,6 +167,57 @@ TEST_F (Lv2FormatTest, ProcessesExactlyAsTheVst3)
 
     for (auto* instance : { vst3.get(), lv2.get() })
         instance->releaseResources();
+}
+
+// Bad values sent as LV2 patch messages. JUCE's LV2 hosting limits infinite and out-of-range
+// normalised values to the range itself; a NaN reaches the plug-in, which keeps its value and
+// sends that value back, so that the host's copy is mended too. The output stays finite.
+TEST_F (Lv2FormatTest, BadParameterValuesStayLegal)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    lv2->enableAllBuses();
+    lv2->prepareToPlay (testSampleRate, testBlockSize);
+    juce::AudioBuffer<float> buffer (2, testBlockSize);
+    juce::MidiBuffer midi;
+
+    const auto processIsFinite = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < testBlockSize; ++i)
+                buffer.setSample (ch, i, (i % 64 == 0 ? 0.9f : 0.1f) * std::sin (0.05f * (float) (i + ch)));
+        lv2->processBlock (buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < testBlockSize; ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+        return true;
+    };
+
+    for (auto* parameter : lv2->getParameters())
+    {
+        if (parameter == lv2->getBypassParameter())
+            continue;
+
+        for (const float bad : { nan, inf, -inf, 1.5f, -0.5f })
+        {
+            SCOPED_TRACE (parameter->getName (100) + " " + juce::String (bad));
+            parameter->setValue (1.0f);
+            ASSERT_TRUE (processIsFinite());
+
+            parameter->setValue (bad);
+            const float expected = std::isnan (bad) ? 1.0f : bad > 0.5f ? 1.0f : 0.0f;
+            EXPECT_TRUE (processIsFinite());
+
+            for (int wait = 0; wait < 200 && ! (parameter->getValue() == expected); ++wait)
+            {
+                test::runMessageLoopFor (10);
+                EXPECT_TRUE (processIsFinite());
+            }
+            EXPECT_EQ (parameter->getValue(), expected);
+        }
+    }
+
+    lv2->releaseResources();
 }
 
 } // namespace
