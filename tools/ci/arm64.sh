@@ -97,13 +97,15 @@ build_bundles() {
     local artefacts="$build/Kestrova_artefacts/Release"
     check() {
         local binary="$1" symbol="$2"
-        file -L "$binary" | grep -q "ARM aarch64" || { echo "$binary is not an arm64 binary" >&2; exit 1; }
-        readelf --dyn-syms -W "$binary" | grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" \
+        [[ "$(file -L "$binary")" == *"ARM aarch64"* ]] || { echo "$binary is not an arm64 binary" >&2; exit 1; }
+        local symbols
+        symbols="$(readelf --dyn-syms -W "$binary")"
+        grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
             || { echo "$binary does not export $symbol" >&2; exit 1; }
         echo "$binary: arm64, exports $symbol"
     }
     check "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
-    check "$artefacts/LV2/Kestrova.lv2/Kestrova.so" lv2_descriptor
+    check "$artefacts/LV2/Kestrova.lv2/libKestrova.so" lv2_descriptor
     grep -q "kestrova" "$artefacts/LV2/Kestrova.lv2/manifest.ttl"
     echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
 }
