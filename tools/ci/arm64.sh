@@ -79,7 +79,7 @@ test_render() {
     mkdir -p "$demo"
     "$x86_build/tools/render/kestrova-render" --make-demo "$demo/drums.wav"
     "$x86_build/tools/render/kestrova-render" "${settings[@]}" "$demo/drums.wav" "$demo/drums-x86_64.wav"
-    qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tools/render/kestrova-render" "${settings[@]}" \
+    "$root/cmake/qemu-aarch64.sh" "$build/tools/render/kestrova-render" "${settings[@]}" \
         "$demo/drums.wav" "$demo/drums-arm64.wav"
     if cmp -s "$demo/drums-x86_64.wav" "$demo/drums-arm64.wav"; then
         echo "arm64 and x86-64 demo renders are identical"
