@@ -17,4 +17,5 @@ if(KESTROVA_HOST_JUCE_DIRS)
     list(GET KESTROVA_HOST_JUCE_DIRS 0 JUCE_DIR)
 endif()
 
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static -L /usr/aarch64-linux-gnu)
+# qemu-aarch64-static -L /usr/aarch64-linux-gnu, ending whatever the program leaves behind.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/qemu-aarch64.sh)

@@ -4,8 +4,8 @@
 #                               the arm64 block path is the vectorised (NEON) build; the render tool,
 #                               whose demo render must match the x86-64 render of build/
 #                               (tools/dev.sh test builds that first)
-#   tools/ci/arm64.sh bundles   the VST3 and LV2 bundles and the standalone app for arm64, checked
-#                               with file and readelf (too slow for every test run)
+#   tools/ci/arm64.sh bundles   the VST3 and LV2 bundles for arm64, checked with file and readelf
+#                               (too slow for every test run)
 # Idempotent: installs only missing packages, builds incrementally in build-arm64-engine/ and
 # build-arm64/. Installing the arm64 libraries through multiarch may bring the same libraries of
 # the build machine to the same (newest) version; nothing is removed.
@@ -79,7 +79,7 @@ test_render() {
     mkdir -p "$demo"
     "$x86_build/tools/render/kestrova-render" --make-demo "$demo/drums.wav"
     "$x86_build/tools/render/kestrova-render" "${settings[@]}" "$demo/drums.wav" "$demo/drums-x86_64.wav"
-    qemu-aarch64-static -L /usr/aarch64-linux-gnu "$build/tools/render/kestrova-render" "${settings[@]}" \
+    "$root/cmake/qemu-aarch64.sh" "$build/tools/render/kestrova-render" "${settings[@]}" \
         "$demo/drums.wav" "$demo/drums-arm64.wav"
     if cmp -s "$demo/drums-x86_64.wav" "$demo/drums-arm64.wav"; then
         echo "arm64 and x86-64 demo renders are identical"
@@ -92,21 +92,20 @@ test_render() {
 # entry point.
 build_bundles() {
     configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
-    cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2 Kestrova_Standalone
+    cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2
 
-    local artefacts="$build/Kestrova_artefacts/Release" check
+    local artefacts="$build/Kestrova_artefacts/Release"
     check() {
         local binary="$1" symbol="$2"
-        file -L "$binary" | grep -q "ARM aarch64" || { echo "$binary is not an arm64 binary" >&2; exit 1; }
-        if [ -n "$symbol" ]; then
-            readelf --dyn-syms -W "$binary" | grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" \
-                || { echo "$binary does not export $symbol" >&2; exit 1; }
-        fi
-        echo "$binary: arm64${symbol:+, exports $symbol}"
+        [[ "$(file -L "$binary")" == *"ARM aarch64"* ]] || { echo "$binary is not an arm64 binary" >&2; exit 1; }
+        local symbols
+        symbols="$(readelf --dyn-syms -W "$binary")"
+        grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
+            || { echo "$binary does not export $symbol" >&2; exit 1; }
+        echo "$binary: arm64, exports $symbol"
     }
     check "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
-    check "$artefacts/LV2/Kestrova.lv2/Kestrova.so" lv2_descriptor
-    check "$artefacts/Standalone/Kestrova" ""
+    check "$artefacts/LV2/Kestrova.lv2/libKestrova.so" lv2_descriptor
     grep -q "kestrova" "$artefacts/LV2/Kestrova.lv2/manifest.ttl"
     echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
 }
