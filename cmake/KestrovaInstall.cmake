@@ -42,11 +42,13 @@ install(TARGETS kestrova-render
     EXCLUDE_FROM_ALL)
 
 # With --strip (and in the package) the modules and the app lose their symbols too: they are
-# installed as files, which CMake's own stripping leaves alone. No debug symbols are kept.
+# installed as files, which CMake's own stripping leaves alone. The notes that Debian's own
+# stripping removes go as well. No debug symbols are kept.
 set(KESTROVA_STRIPPED_FILES
     lib/vst3/Kestrova.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux/Kestrova.so
     lib/lv2/Kestrova.lv2/libKestrova.so
-    bin/kestrova)
+    bin/kestrova
+    bin/kestrova-render)
 install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
         foreach(file IN ITEMS ${KESTROVA_STRIPPED_FILES})
@@ -110,15 +112,16 @@ set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR "Kestrova Audio")
 set(CPACK_PACKAGE_CONTACT "Kestrova Audio <hello@kestrova.audio>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three-band transient shaper (VST3, LV2 and standalone)")
-set(CPACK_PACKAGE_DESCRIPTION "Kestrova makes the attacks of a sound stand out: two crossovers split \
-the signal into a low, a mid and a high band, and in each band a detector finds attacks and \
-lifts that band's gain for their duration, by up to 16 dB. The gain never goes below unity, so \
-with all three amounts at 0 dB the output equals the input. Stereo is linked, and there is no \
-latency.
+# Lines of at most 80 characters, as Debian's tools show them.
+set(CPACK_PACKAGE_DESCRIPTION "Kestrova makes the attacks of a sound stand out: two crossovers split the
+signal into a low, a mid and a high band, and in each band a detector finds
+attacks and lifts that band's gain for their duration, by up to 16 dB. The
+gain never goes below unity, so with all three amounts at 0 dB the output
+equals the input. Stereo is linked, and there is no latency.
 
-This package holds the VST3 and LV2 plug-ins for audio workstations such as Ardour, a \
-standalone app (kestrova) and a command (kestrova-render) that runs WAV, AIFF or FLAC files \
-through the plug-in as a host does.")
+This package holds the VST3 and LV2 plug-ins for audio workstations such as
+Ardour, a standalone app (kestrova) and a command (kestrova-render) that runs
+WAV, AIFF or FLAC files through the plug-in as a host does.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kestrova.audio")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -34,7 +34,8 @@ private:
     void audioProcessorChanged (juce::AudioProcessor* changedProcessor, const ChangeDetails& details) override;
     void timerCallback() override;
 
-    juce::AudioProcessor& processor;
+    // The processor that owns the parameter; kept with it, though no operation here reads it.
+    [[maybe_unused]] juce::AudioProcessor& processor;
     juce::AudioProcessorParameter& parameter;
     std::atomic<int> changePending { 0 };
 

@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P (
         AccuracyCase { "bursts_past_start_up", Material::bursts, { 8000.0f, 16.0f, 10.0f, 16.0f, 4, 100.0f, 2500.0f }, 12.0f, true },
         AccuracyCase { "silence", Material::silence, { 48000.0f, 16.0f, 16.0f, 16.0f, 11, 200.0f, 3000.0f }, 0.5f, true },
         AccuracyCase { "rest_and_wake", Material::restAndWake, { 8000.0f, 16.0f, 12.0f, 16.0f, 9, 100.0f, 2000.0f }, 18.0f, true }),
-    [] (const ::testing::TestParamInfo<AccuracyCase>& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<AccuracyCase>& testInfo) { return std::string (testInfo.param.name); });
 
 // Amount changes between calls reach the block path at the next call, at the same frame as the
 // reference sees them.

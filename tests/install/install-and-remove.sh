@@ -31,30 +31,31 @@ snapshot() {
 }
 snapshot > "$work/before"
 
-failures=0
-apt_get install --no-install-recommends "$deb"
-while read -r file; do
-    [ -e "$file" ] || { echo "not installed: $file"; failures=$((failures + 1)); }
-done < "$work/files"
-kestrova-render --help > /dev/null || { echo "kestrova-render --help failed"; failures=$((failures + 1)); }
-man -w kestrova kestrova-render > /dev/null || { echo "manual pages not found by man"; failures=$((failures + 1)); }
-echo "ok      installed $(wc -l < "$work/files") files"
-
 left_behind() {
     # Caches that the desktop's own triggers rebuild are theirs, not the package's; files that
     # other packages own came with them (another apt run may be installing meanwhile).
-    comm -13 "$work/before" <(snapshot) | grep -v -e '/mimeinfo\.cache$' -e '/icon-theme\.cache$' \
+    comm -13 "$work/before" <(snapshot) | { grep -v -e '/mimeinfo\.cache$' -e '/icon-theme\.cache$' || true; } \
         | while read -r path; do dpkg -S "$path" > /dev/null 2>&1 || echo "$path"; done
 }
-apt_get remove kestrova
-left="$(left_behind)"
-[ -z "$left" ] && echo "ok      remove leaves nothing behind" \
-    || { echo "left behind after remove:"; echo "$left"; failures=$((failures + 1)); }
-apt_get purge kestrova
-left="$(left_behind)"
-[ -z "$left" ] && echo "ok      purge leaves nothing behind" \
-    || { echo "left behind after purge:"; echo "$left"; failures=$((failures + 1)); }
-dpkg-query -W -f='${db:Status-Abbrev}' kestrova 2>/dev/null | grep -qv '^un' \
-    && { echo "dpkg still knows kestrova after purge"; failures=$((failures + 1)); }
+
+failures=0
+# Once taken away with remove, once with purge.
+for removal in remove purge; do
+    apt_get install --no-install-recommends "$deb"
+    while read -r file; do
+        [ -e "$file" ] || { echo "not installed: $file"; failures=$((failures + 1)); }
+    done < "$work/files"
+    kestrova-render --help > /dev/null || { echo "kestrova-render --help failed"; failures=$((failures + 1)); }
+    man -w kestrova kestrova-render > /dev/null || { echo "manual pages not found by man"; failures=$((failures + 1)); }
+    echo "ok      installed $(wc -l < "$work/files") files"
+
+    apt_get "$removal" kestrova
+    left="$(left_behind)"
+    if [ -z "$left" ]; then echo "ok      $removal leaves nothing behind"; else
+        echo "left behind after $removal:"; echo "$left"; failures=$((failures + 1)); fi
+    if [ "$removal" = purge ] && dpkg-query -W -f='${db:Status-Abbrev}' kestrova 2>/dev/null | grep -qv '^un'; then
+        echo "dpkg still knows kestrova after purge"; failures=$((failures + 1))
+    fi
+done
 
 [ "$failures" -eq 0 ] || { echo "$failures failures"; exit 1; }

@@ -168,7 +168,7 @@ TEST_P (RowContextMenu, OpensTheHostsMenuOnARightClickOnTheName)
 
     // The menu opens asynchronously: wait for it where it should open, else give it time to.
     if (c.menuShown)
-        waitUntil ([this] { return findMenuWindow() != nullptr; });
+        waitUntil ([] { return findMenuWindow() != nullptr; });
     else
         runMessageLoopFor (100);
 

@@ -35,7 +35,7 @@ struct Voice
 };
 
 // A falling sine from 160 Hz to 45 Hz with a short click on top.
-Voice kick (double t, Noise& noise)
+Voice kickVoice (double t, Noise& noise)
 {
     const auto phase = twoPi * (45.0 * t + 115.0 * 0.03 * (1.0 - std::exp (-t / 0.03)));
     const auto body = std::sin (phase) * std::exp (-t / 0.18);
@@ -45,7 +45,7 @@ Voice kick (double t, Noise& noise)
 }
 
 // Two drum-head tones and a burst of noise, the noise different in each channel.
-Voice snare (double t, Noise& noise)
+Voice snareVoice (double t, Noise& noise)
 {
     const auto tone = (std::sin (twoPi * 185.0 * t) + 0.6 * std::sin (twoPi * 330.0 * t)) * std::exp (-t / 0.06) * 0.5;
     const auto decay = std::exp (-t / 0.12) * 0.8;
@@ -53,7 +53,7 @@ Voice snare (double t, Noise& noise)
 }
 
 // Noise through a first difference (a gentle highpass), placed a little to the right.
-Voice hat (double t, double decaySeconds, Noise& noise, double& previous)
+Voice hatVoice (double t, double decaySeconds, Noise& noise, double& previous)
 {
     const auto white = noise.next();
     const auto value = (white - previous) * 0.5 * std::exp (-t / decaySeconds) * 0.7;
@@ -98,10 +98,10 @@ juce::AudioBuffer<float> makeDemoClip (double sampleRate)
 
             switch (hit.kind)
             {
-                case Hit::kick:      voice = kick (t, noise); break;
-                case Hit::snare:     voice = snare (t, noise); break;
-                case Hit::closedHat: voice = hat (t, 0.025, noise, previousHatNoise); break;
-                case Hit::openHat:   voice = hat (t, 0.15, noise, previousHatNoise); break;
+                case Hit::kick:      voice = kickVoice (t, noise); break;
+                case Hit::snare:     voice = snareVoice (t, noise); break;
+                case Hit::closedHat: voice = hatVoice (t, 0.025, noise, previousHatNoise); break;
+                case Hit::openHat:   voice = hatVoice (t, 0.15, noise, previousHatNoise); break;
             }
 
             left[static_cast<size_t> (i)] += voice.left * level;
