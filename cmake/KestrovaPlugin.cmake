@@ -29,6 +29,7 @@ target_sources(Kestrova PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/ComponentStateGuard.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/VexalEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/AboutComponent.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/labelCopyToClipboard.cpp
@@ -73,13 +74,15 @@ if(KESTROVA_LTO)
     target_link_libraries(Kestrova PUBLIC juce::juce_recommended_lto_flags)
 endif()
 
-# JUCE 7.0.5's wrapper registers no plug-in compatibility class. Its exported factory entry point
-# is renamed in its own translation unit, and the module exports ours, which adds that class.
+# JUCE 7.0.5's wrapper registers no plug-in compatibility class and reads restored component
+# states without bounds. Its exported factory entry point is renamed in its own translation unit,
+# and the module exports ours, which adds that class and guards the audio module's setState.
 set_source_files_properties(
     "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     PROPERTIES COMPILE_DEFINITIONS GetPluginFactory=JuceGetPluginFactory)
 target_sources(Kestrova_VST3 PRIVATE
-    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/GuardedComponent.cpp)
 
 # Export nothing from the module but its entry points.
 target_link_options(Kestrova_VST3 PRIVATE
