@@ -3,6 +3,15 @@
 // processor's tree that JUCE's wrapper reads, and intact in every form the wrapper reads.
 
 #include "BuiltPlugin.h"
+#include "Vst3Module.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstunits.h>
+#pragma GCC diagnostic pop
 
 namespace kestrova
 {
@@ -302,6 +311,51 @@ TEST_P (IntactComponentState, LoadsAndSavesAgainByteForByte)
 
 INSTANTIATE_TEST_SUITE_P (Forms, IntactComponentState, testing::ValuesIn (intactForms),
                           [] (const testing::TestParamInfo<IntactForm>& info) { return std::string (info.param.name); });
+
+// What the factory hands out for the audio module is one COM object towards the host: every
+// interface leads back to the same FUnknown and the same IComponent, so that no path reaches an
+// IComponent whose setState is not guarded.
+TEST (GuardedComponent, EveryInterfaceLeadsBackToOneObject)
+{
+    using namespace Steinberg;
+
+    const Vst3Module module (KESTROVA_VST3_BUNDLE);
+    ASSERT_TRUE (module.isLoaded()) << module.getError();
+    auto* getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (module.findExport ("GetPluginFactory"));
+    ASSERT_NE (getFactory, nullptr);
+    auto* factory = getFactory();
+
+    PClassInfo audioModule;
+    ASSERT_EQ (factory->getClassInfo (0, &audioModule), kResultOk);
+    FUnknown* component = nullptr;
+    ASSERT_EQ (factory->createInstance (audioModule.cid, Vst::IComponent::iid, reinterpret_cast<void**> (&component)), kResultOk);
+
+    // The interface's address; the object stays alive through `component`.
+    const auto query = [] (FUnknown* from, const TUID iid)
+    {
+        FUnknown* found = nullptr;
+
+        if (from->queryInterface (iid, reinterpret_cast<void**> (&found)) != kResultOk)
+            return static_cast<FUnknown*> (nullptr);
+
+        found->release();
+        return found;
+    };
+
+    const auto* identity = query (component, FUnknown::iid);
+
+    for (const auto* iid : { &IPluginBase::iid, &Vst::IComponent::iid, &Vst::IAudioProcessor::iid, &Vst::IUnitInfo::iid,
+                             &Vst::IConnectionPoint::iid, &Vst::IProcessContextRequirements::iid })
+    {
+        auto* found = query (component, *iid);
+        ASSERT_NE (found, nullptr);
+        EXPECT_EQ (query (found, FUnknown::iid), identity);
+        EXPECT_EQ (query (found, Vst::IComponent::iid), component);
+    }
+
+    component->release();
+    factory->release();
+}
 
 } // namespace
 } // namespace kestrova
