@@ -26,6 +26,7 @@ juce_add_plugin(Kestrova
     VST3_CATEGORIES Fx Dynamics)
 
 target_sources(Kestrova PRIVATE
+    ${PROJECT_SOURCE_DIR}/source/processor/GuardedFloatParameter.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 // The rounding of every step below is deliberate: single-precision signals, one-pole updates
 // summed in double. The engine is compiled with -ffp-contract=off (and never -ffast-math) so
@@ -36,6 +38,23 @@ constexpr std::array<BandConstants, 3> bandConstants { {
 void store (std::atomic<float>& target, float value)
 {
     target.store (value, std::memory_order_relaxed);
+}
+
+// A NaN or an infinity from upstream would stay in every memory it reaches; such a sample is
+// read as silence instead.
+float finiteOrZero (float x)
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
+// True when a sample is NaN or infinite (all exponent bits set). Plain integer code that the
+// compiler vectorises, so that scanning clean input costs next to nothing.
+bool anyNonFinite (const float* x, int n)
+{
+    int found = 0;
+    for (int i = 0; i < n; ++i)
+        found |= (__builtin_bit_cast (std::uint32_t, x[i]) & 0x7f800000u) == 0x7f800000u ? 1 : 0;
+    return found != 0;
 }
 } // namespace
 
@@ -127,7 +146,10 @@ void TransientEngine::setCrossovers (float lowHz, float highHz)
 
 float processBandDetector (BandDetector& band, float s0, float s1, float weight)
 {
-    const float level = std::log (std::max (std::fabs (s1), std::fabs (s0)) + logFloor);
+    // A band of huge finite input may overflow to infinity; its level is held at the largest
+    // finite one, as the block path's logarithm gives it, so that no follower becomes infinite.
+    const float level = std::log (std::min (std::max (std::fabs (s1), std::fabs (s0)) + logFloor,
+                                            std::numeric_limits<float>::max()));
 
     // Instant rise: the fallen-back candidate is kept only while it stays at or above the level,
     // judged before rounding so that a candidate rounding onto the level still counts.
@@ -160,7 +182,7 @@ float processBandDetector (BandDetector& band, float s0, float s1, float weight)
 
 void TransientEngine::processSample (float inLeft, float inRight, float& outLeft, float& outRight)
 {
-    const float x[2] { inLeft, inRight };
+    const float x[2] { finiteOrZero (inLeft), finiteOrZero (inRight) };
     const float w = warmupWeight;
 
     const float a = load (lowSplitCoeff);
@@ -218,7 +240,29 @@ const BlockProcess blockProcess = chooseBlockPath();
 void TransientEngine::processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                                     int numFrames)
 {
-    blockProcess (*this, inLeft, inRight, outLeft, outRight, numFrames);
+    if (! anyNonFinite (inLeft, numFrames) && (inRight == nullptr || ! anyNonFinite (inRight, numFrames)))
+    {
+        blockProcess (*this, inLeft, inRight, outLeft, outRight, numFrames);
+        return;
+    }
+
+    // Rare: the frames go through a cleaned copy, a piece at a time. How frames are split into
+    // calls changes no result, and the outputs may be the inputs' memory.
+    constexpr int pieceSize = 4 * blockChunk;
+    float left[pieceSize], right[pieceSize];
+
+    for (int start = 0; start < numFrames; start += pieceSize)
+    {
+        const int n = std::min (pieceSize, numFrames - start);
+        for (int i = 0; i < n; ++i)
+            left[i] = finiteOrZero (inLeft[start + i]);
+        if (inRight != nullptr)
+            for (int i = 0; i < n; ++i)
+                right[i] = finiteOrZero (inRight[start + i]);
+
+        blockProcess (*this, left, inRight != nullptr ? right : nullptr, outLeft + start,
+                      outRight != nullptr ? outRight + start : nullptr, n);
+    }
 }
 
 } // namespace kestrova

@@ -69,6 +69,7 @@ public:
     void setCrossovers (float lowHz, float highHz);
 
     // The reference: one stereo frame, every step rounded exactly as the algorithm defines it.
+    // A NaN or infinite input sample is read as 0, so that no memory ever becomes non-finite.
     void processSample (float inLeft, float inRight, float& outLeft, float& outRight);
 
     // The same processing for a run of frames, a chunk at a time: the follower and gain
@@ -78,6 +79,7 @@ public:
     // on the right input, a null outRight that the right output is not wanted. Outputs may be
     // the inputs' memory. Parameter changes are read once per chunk. It runs the widest build
     // of the block path that the CPU has (baseline x86-64, AVX2, AVX-512), all bit-identical.
+    // A NaN or infinite input sample is read as 0, as processSample reads it.
     void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight, int numFrames);
 
     // Frames that processBlock computes together; its scratch lives on the stack.

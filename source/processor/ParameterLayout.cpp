@@ -1,5 +1,7 @@
 #include "ParameterLayout.h"
 
+#include "GuardedFloatParameter.h"
+
 namespace kestrova
 {
 namespace
@@ -10,13 +12,13 @@ std::unique_ptr<juce::RangedAudioParameter> makeParameter (const char* id, const
 {
     auto toText = [unitSuffix] (float value, int) { return juce::String (value) + unitSuffix; };
 
-    return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 0 },
-                                                        name,
-                                                        juce::NormalisableRange<float> (minimum, maximum, interval),
-                                                        defaultValue,
-                                                        juce::AudioParameterFloatAttributes()
-                                                            .withLabel (name)
-                                                            .withStringFromValueFunction (toText));
+    return std::make_unique<GuardedFloatParameter> (juce::ParameterID { id, 0 },
+                                                    name,
+                                                    juce::NormalisableRange<float> (minimum, maximum, interval),
+                                                    defaultValue,
+                                                    juce::AudioParameterFloatAttributes()
+                                                        .withLabel (name)
+                                                        .withStringFromValueFunction (toText));
 }
 } // namespace
 

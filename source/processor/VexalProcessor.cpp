@@ -5,6 +5,8 @@
 #include "../editor/VexalEditor.h"
 #include "../engine/ChannelRouting.h"
 
+#include <cmath>
+
 namespace kestrova
 {
 namespace
@@ -17,6 +19,31 @@ float read (const std::atomic<float>& value)
 bool isMonoOrStereo (const juce::AudioChannelSet& set)
 {
     return set == juce::AudioChannelSet::mono() || set == juce::AudioChannelSet::stereo();
+}
+
+// A loaded "value" outside its parameter's range would be limited when the parameter takes it,
+// but stay in the tree and be saved again. It is mended in the tree first: a value that reads as
+// NaN becomes the default, as a missing value does; anything else outside the range (infinities,
+// huge integers) the nearest end. Values inside the range stay exactly as read.
+void limitLoadedValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+{
+    static const juce::Identifier id ("id"), value ("value");
+
+    for (auto child : tree)
+    {
+        auto* parameter = parameters.getParameter (child.getProperty (id).toString());
+        if (parameter == nullptr || ! child.hasProperty (value))
+            continue;
+
+        const float loaded = child.getProperty (value);
+        const auto& range = parameter->getNormalisableRange();
+        if (loaded >= range.start && loaded <= range.end)
+            continue;
+
+        const float legal = std::isnan (loaded) ? parameter->convertFrom0to1 (parameter->getDefaultValue())
+                                                : juce::jlimit (range.start, range.end, loaded);
+        child.setProperty (value, legal, nullptr);
+    }
 }
 } // namespace
 
@@ -94,7 +121,10 @@ void VexalProcessor::setStateInformation (const void* data, int sizeInBytes)
     auto tree = readStateTree (data, static_cast<size_t> (sizeInBytes));
 
     if (tree.isValid())
+    {
+        limitLoadedValues (tree, parameters);
         parameters.replaceState (tree);
+    }
 }
 
 bool VexalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -106,6 +136,15 @@ bool VexalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 void VexalProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     namespace ids = parameterIds;
+
+    // The parameters pass on only legal values; a value from any other caller that is NaN is
+    // ignored and one outside the range limited, so that the engine never sees either.
+    const auto* parameter = parameters.getParameter (parameterID);
+    if (parameter == nullptr || std::isnan (newValue))
+        return;
+
+    const auto& range = parameter->getNormalisableRange();
+    newValue = juce::jlimit (range.start, range.end, newValue);
 
     const auto storeIn = [newValue] (std::atomic<float>& cached) { cached.store (newValue, std::memory_order_relaxed); };
 

@@ -1,7 +1,9 @@
+#include "EngineSteps.h"
 #include "TransientEngine.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <utility>
@@ -157,27 +159,108 @@ TEST_F (EngineAt48k, SilenceKeepsUnityAndAFiniteFloor)
     }
 }
 
-TEST_F (EngineAt48k, DetectorsFollowTheLouderChannel)
+// Both channels of a band get one gain, set by the louder channel. Here the transients are in one
+// channel only and the other holds a steady 1 kHz sine, which alone settles to unity gain within
+// a second: a detector that read only one channel, or one detector per channel, would leave the
+// steady channel unlifted after that, or lift the two channels differently.
+struct LinkedCase
 {
-    engine.setAmounts (10.0f, 10.0f, 10.0f);
-    engine.setThreshold (0.07f);
-    TransientEngine quieterRight;
-    quieterRight.setUp (48000.0f);
-    quieterRight.setCrossovers (200.0f, 3000.0f);
-    quieterRight.setThreshold (0.07f);
-    quieterRight.setAmounts (10.0f, 10.0f, 10.0f);
+    const char* name;
+    bool blockPath;
+    int transientChannel;
+};
 
-    bool lifted = false;
-    for (const auto x : drumLikeSignal (24000, 48000.0f, 3))
+class LinkedStereo : public ::testing::TestWithParam<LinkedCase> {};
+
+TEST_P (LinkedStereo, GivesBothChannelsTheGainOfTheLouderOne)
+{
+    const auto& c = GetParam();
+    TransientEngine engine;
+    engine.setUp (48000.0f);
+    engine.setCrossovers (200.0f, 3000.0f);
+    engine.setThreshold (0.25f);
+    engine.setAmounts (12.0f, 12.0f, 12.0f);
+
+    const auto drums = drumLikeSignal (96000, 48000.0f, 3);
+    float lowState[2] {}, highState[2] {};
+    bool steadyChannelLifted = false;
+
+    for (size_t i = 0; i < drums.size(); ++i)
     {
-        float monoLeft, monoRight, l, r;
-        engine.processSample (x, 0.0f, monoLeft, monoRight);
-        quieterRight.processSample (x, 0.0f * x, l, r);
-        ASSERT_EQ (monoRight, 0.0f);
-        ASSERT_EQ (monoLeft, l);
-        lifted = lifted || engine.bands[0].gainLog > 0.0f;
+        const float t = (float) i / 48000.0f;
+        const float steady = 0.5f * std::sin (twoPi * 1000.0f * t);
+        float in[2], out[2];
+        in[c.transientChannel] = drums[i];
+        in[1 - c.transientChannel] = steady;
+
+        if (c.blockPath)
+        {
+            out[0] = in[0];
+            out[1] = in[1];
+            engine.processBlock (&out[0], &out[1], &out[0], &out[1], 1);
+        }
+        else
+        {
+            engine.processSample (in[0], in[1], out[0], out[1]);
+        }
+
+        // Each channel's output is its own bands weighted by the one gain per band that the
+        // engine holds. The per-sample path rounds exactly so; the block path's exponentials
+        // are within its documented bound of 1e-6.
+        const float gain[3] { linearGain (engine.bands[0]), linearGain (engine.bands[1]), linearGain (engine.bands[2]) };
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            using kestrova::steps::onePole;
+            lowState[ch] = onePole (engine.lowSplitCoeff.load(), lowState[ch], in[ch]);
+            highState[ch] = onePole (engine.highSplitCoeff.load(), highState[ch], in[ch]);
+            const float low = lowState[ch], mid = highState[ch] - lowState[ch], high = in[ch] - highState[ch];
+            const float expected = high * gain[2] + (low * gain[0] + mid * gain[1]);
+            if (c.blockPath)
+                ASSERT_NEAR (out[ch], expected, 1e-6f * std::max (1.0f, std::abs (expected))) << i << " channel " << ch;
+            else
+                ASSERT_EQ (out[ch], expected) << i << " channel " << ch;
+        }
+
+        if (i >= 48000)
+            steadyChannelLifted = steadyChannelLifted || std::abs (out[1 - c.transientChannel] - steady) > 1e-3f;
     }
-    EXPECT_TRUE (lifted);
+
+    EXPECT_TRUE (steadyChannelLifted);
+}
+
+INSTANTIATE_TEST_SUITE_P (PathsAndChannels, LinkedStereo,
+                          ::testing::Values (LinkedCase { "SampleTransientsLeft", false, 0 },
+                                             LinkedCase { "SampleTransientsRight", false, 1 },
+                                             LinkedCase { "BlockTransientsLeft", true, 0 },
+                                             LinkedCase { "BlockTransientsRight", true, 1 }),
+                          [] (const ::testing::TestParamInfo<LinkedCase>& info) { return info.param.name; });
+
+// The two crossover lowpasses both filter the input: in series one of them would filter the
+// other's output instead. Their memories must be the input's own one-pole recursions.
+TEST (Crossovers, RunInParallelOnTheInput)
+{
+    for (const bool blockPath : { false, true })
+    {
+        TransientEngine engine;
+        engine.setUp (48000.0f);
+        engine.setCrossovers (200.0f, 3000.0f);
+        const auto input = drumLikeSignal (2000, 48000.0f, 6);
+        float low = 0.0f, high = 0.0f;
+
+        for (float x : input)
+        {
+            low = kestrova::steps::onePole (engine.lowSplitCoeff.load(), low, x);
+            high = kestrova::steps::onePole (engine.highSplitCoeff.load(), high, x);
+            float l, r;
+            if (blockPath)
+                engine.processBlock (&x, nullptr, &l, &r, 1);
+            else
+                engine.processSample (x, 0.0f, l, r);
+
+            ASSERT_EQ (engine.lowSplitState[0], low) << (blockPath ? "block path" : "per sample");
+            ASSERT_EQ (engine.highSplitState[0], high) << (blockPath ? "block path" : "per sample");
+        }
+    }
 }
 
 TEST_F (EngineAt48k, GainsStayBelowTheirMaxima)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+
+namespace kestrova
+{
+
+// A float parameter that never keeps a NaN a host sends: the value stays as it was, and the host
+// is told that value again from the message thread, so that its own copy is mended too. An
+// infinite or out-of-range normalised value needs no help: the range already limits it.
+class GuardedFloatParameter : public juce::AudioParameterFloat,
+                              private juce::AsyncUpdater
+{
+public:
+    GuardedFloatParameter (const juce::ParameterID& parameterID, const juce::String& parameterName,
+                           juce::NormalisableRange<float> normalisableRange, float defaultValue,
+                           const juce::AudioParameterFloatAttributes& attributes);
+    ~GuardedFloatParameter() override;
+
+protected:
+    void valueChanged (float newValue) override;
+
+private:
+    void handleAsyncUpdate() override;
+
+    // The last value that was a number: what a NaN leaves in place.
+    std::atomic<float> lastValue;
+};
+
+} // namespace kestrova
