@@ -247,8 +247,13 @@ TEST_P (DamagedComponentState, LeavesAWorkingPluginWithTheStateItCanRead)
     EXPECT_EQ (valuesOf (*saver), after);
 }
 
-INSTANTIATE_TEST_SUITE_P (Classes, DamagedComponentState, testing::ValuesIn (damagedStates),
-                          [] (const testing::TestParamInfo<DamagedState>& info) { return std::string (info.param.name); });
+template <typename Case>
+std::string caseName (const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Classes, DamagedComponentState, testing::ValuesIn (damagedStates), caseName<DamagedState>);
 
 // The forms of an intact state that the wrapper reads, made from one save: each loads that save's
 // values, and the next save is the original save, byte for byte.
@@ -309,8 +314,7 @@ TEST_P (IntactComponentState, LoadsAndSavesAgainByteForByte)
     EXPECT_EQ (componentStateOf (*instance), saved);
 }
 
-INSTANTIATE_TEST_SUITE_P (Forms, IntactComponentState, testing::ValuesIn (intactForms),
-                          [] (const testing::TestParamInfo<IntactForm>& info) { return std::string (info.param.name); });
+INSTANTIATE_TEST_SUITE_P (Forms, IntactComponentState, testing::ValuesIn (intactForms), caseName<IntactForm>);
 
 // What the factory hands out for the audio module is one COM object towards the host: every
 // interface leads back to the same FUnknown and the same IComponent, so that no path reaches an

@@ -87,6 +87,11 @@ struct Case
     Bytes state;
 };
 
+std::string caseName (const testing::TestParamInfo<Case>& info)
+{
+    return info.param.name;
+}
+
 class IntactState : public testing::TestWithParam<Case>
 {
 };
@@ -106,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P (Forms, IntactState, testing::Values (
     Case { "PresetEntryBeyondTheFile", presetAround (saved, 48, saved.size() + 1000) },
     Case { "Empty", Bytes {} },
     Case { "NoPrivateDataSize", chunkWith (privateTree, 0) }),
-    [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+    caseName);
 
 class DamagedFraming : public testing::TestWithParam<Case>
 {
@@ -126,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P (Classes, DamagedFraming, testing::Values (
     Case { "VstWHeaderSizeNegative", vstwAround (bankAround (chunk, uint32_t (chunk.size())), 0xFFFFFFF0) },
     Case { "PresetListOffsetNegative", text ("VST3") + Bytes (36, 0) + littleEndian (0xFFFFFF00, 4) + Bytes (8, 0) },
     Case { "PresetEntryOffsetNegative", presetAround (saved, uint64_t (-16), 32) }),
-    [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+    caseName);
 
 // The chunk inside the wrapper's own framing, as the guard writes a repaired state.
 Bytes chunkOf (const Bytes& state)
@@ -172,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P (Classes, DamagedPrivateData, testing::Values (
     Case { "ChildCountHuge", savedWithPrivateTree (privateTreeWith (privateTree.size() - 1, 1, hugeCount)) },
     Case { "BinaryValueSizeHuge", savedWithPrivateTree (privateTreeWith (25, 3, hugeCount + Bytes { 0x08 })) },
     Case { "ArrayCountHuge", savedWithPrivateTree (privateTreeWith (25, 3, Bytes { 0x01, 0x02, 0x07 } + hugeCount)) }),
-    [] (const testing::TestParamInfo<Case>& info) { return std::string (info.param.name); });
+    caseName);
 
 } // namespace
 } // namespace kestrova
