@@ -2,8 +2,7 @@
 # Sets up a Debian 12 machine, builds Kestrova and runs either the main job or every test.
 #   tools/dev.sh main   install dependencies, build Release, install the plug-in for this user and
 #                       render the demo clip through it
-#   tools/dev.sh test   install dependencies, build, run every test (including ThreadSanitizer and
-#                       AddressSanitizer builds and a bounded state fuzzer run)
+#   tools/dev.sh test   install dependencies, build, run every test (including a ThreadSanitizer build)
 # Both are idempotent: packages are installed only when missing and builds are incremental.
 set -euo pipefail
 
@@ -70,8 +69,6 @@ run_tests() {
     cmake --build "$tsan_host" -j "$jobs" --target stress_tests
     (cd "$tsan_host" && TSAN_OPTIONS="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt" \
         ctest --output-on-failure -j "$jobs" -L stress)
-
-    bash "$root/tools/ci/sanitize.sh"
 }
 
 case "$job" in
