@@ -30,6 +30,7 @@ target_sources(Kestrova PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/ComponentStateGuard.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/VexalEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/AboutComponent.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/labelCopyToClipboard.cpp
@@ -75,14 +76,16 @@ endif()
 
 # The module's compatibility class is ours under both JUCE versions (vst3_compat/CompatibilityFactory.cpp).
 # The wrapper's exported factory entry point is renamed in its own translation unit, and the module
-# exports ours, which forwards to it. JUCE 8's wrapper stops unless told that no VST 2 version was
-# released whose parameter IDs the VST3's would have to match; its VST3 parameter IDs stay those
-# of JUCE 7.0.5, which ignores the setting.
+# exports ours, which forwards to it and guards the audio module's setState (the wrapper reads
+# restored component states without bounds). JUCE 8's wrapper stops unless told that no VST 2
+# version was released whose parameter IDs the VST3's would have to match; its VST3 parameter IDs
+# stay those of JUCE 7.0.5, which ignores the setting.
 set_source_files_properties(
     "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
     PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=JuceGetPluginFactory;JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1")
 target_sources(Kestrova_VST3 PRIVATE
-    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp)
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/GuardedComponent.cpp)
 
 # Export nothing from the module but its entry points.
 target_link_options(Kestrova_VST3 PRIVATE

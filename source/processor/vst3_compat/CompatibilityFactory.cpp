@@ -6,12 +6,14 @@
 // (cmake/KestrovaPlugin.cmake) renames the wrapper's exported GetPluginFactory to
 // JuceGetPluginFactory, in the wrapper's translation unit only; the factory exported here answers
 // for JUCE's other classes by forwarding and puts its own compatibility class after them.
+// The audio module it hands out guards its component state (GuardedComponent.h).
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #pragma GCC diagnostic pop
+#include "GuardedComponent.h"
 #include "IPluginCompatibility.h"
 
 #include <atomic>
@@ -190,6 +192,9 @@ public:
 
     tresult PLUGIN_API createInstance (FIDString cid, FIDString interfaceId, void** obj) override
     {
+        if (cid != nullptr && FUnknownPrivate::iidEqual (cid, audioModuleClassId))
+            return createGuardedComponent (*juceFactory, cid, interfaceId, obj);
+
         if (cid == nullptr || ! FUnknownPrivate::iidEqual (cid, compatibilityClassId))
             return juceFactory->createInstance (cid, interfaceId, obj);
 

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The processor, host and render tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the state fuzzer for a bounded time (KESTROVA_FUZZ_SECONDS, 60 by default), all from one clang
+# build in build-asan. Fails on any sanitizer report, test failure or fuzzer finding; the fuzzer's
+# finding is left in build-asan/state-load-findings. Idempotent: installs only missing packages,
+# configures once, builds incrementally, and keeps the fuzzer's corpus between runs.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$root/build-asan"
+jobs="$(nproc)"
+fuzz_seconds="${KESTROVA_FUZZ_SECONDS:-60}"
+
+# Debian's clang with its sanitizer and libFuzzer runtimes.
+packages=(clang libclang-rt-dev)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Every object also carries libFuzzer's coverage hooks, so that one build serves the tests and
+# the fuzzer; outside the fuzzer the sanitizer runtime answers the hooks and they cost little.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+export CCACHE_BASEDIR="$root"
+[ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
+    -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
+    -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
+
+# The build runs JUCE's LV2 manifest tool, which is not under test: no leak report from it.
+ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs" \
+    --target processor_tests host_tests render_tests state_load_fuzzer
+
+export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan-suppressions.txt"
+export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-suppressions.txt"
+
+(cd "$build" && ctest --output-on-failure -j "$jobs" -L "^(processor|host|render)$")
+
+# The state fuzzer, from the seeds, every input that ever broke a rule, and the corpus it built.
+mkdir -p "$build/state-load-corpus" "$build/state-load-findings"
+"$build/tests/state_load_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$build/state-load-findings/" \
+    "$build/state-load-corpus" "$root/tests/fuzz/state-load-seeds" "$root/tests/fuzz/state-load-regressions"
