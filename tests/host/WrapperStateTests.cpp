@@ -66,6 +66,28 @@ ComponentState componentStateIn (const juce::MemoryBlock& hostState)
     return state;
 }
 
+// A blob of JUCE's VST3 host that holds only a component state, as one saved by another build.
+juce::MemoryBlock hostStateHolding (const juce::MemoryBlock& componentState)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
+
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (state, hostState);
+    return hostState;
+}
+
+// Component states that the Debian 12 build (JUCE 7.0.5) and the Debian 13 build (JUCE 8) saved
+// after setEverythingAndSave below: a project saved with either opens in the other.
+const char* const statesSavedByEachBuild[] { "debian12-juce7.state", "debian13-juce8.state" };
+
+juce::MemoryBlock stateSavedByBuild (const char* name)
+{
+    juce::MemoryBlock bytes;
+    juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile (name).loadFileAsData (bytes);
+    return bytes;
+}
+
 bool everyParameterHasAValue (const juce::ValueTree& tree)
 {
     int withValue = 0;
@@ -245,6 +267,45 @@ TEST_F (WrapperStateTest, StateMovesToAnotherInstanceAndSavesAgainUnchanged)
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
+}
+
+// The state bytes are the same whichever JUCE built the module. A differing state is written
+// beside the tests, so that a deliberate change can replace the saved files.
+TEST_F (WrapperStateTest, SavesTheBytesThatEachBuildSaved)
+{
+    const auto state = componentStateIn (setEverythingAndSave (*first));
+    ASSERT_TRUE (everyParameterHasAValue (state.processorTree()));
+    const auto& saved = state.bytes;
+
+    for (const auto* name : statesSavedByEachBuild)
+    {
+        if (saved != stateSavedByBuild (name))
+        {
+            const auto written = juce::File (KESTROVA_TEST_OUTPUT_DIR).getChildFile ("this-build.state");
+            written.replaceWithData (saved.getData(), saved.getSize());
+            ADD_FAILURE() << "differs from " << name << "; this build's state is in " << written.getFullPathName();
+        }
+    }
+}
+
+TEST_F (WrapperStateTest, LoadsTheStateThatEachBuildSavedAndSavesItAgainUnchanged)
+{
+    for (const auto* name : statesSavedByEachBuild)
+    {
+        SCOPED_TRACE (name);
+        const auto stored = stateSavedByBuild (name);
+        ASSERT_GT (stored.getSize(), ComponentState::chunkStart);
+
+        const auto instance = loadBuiltPlugin();
+        ASSERT_NE (instance, nullptr);
+        const auto hostState = hostStateHolding (stored);
+        instance->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+        expectEverythingSet (*instance);
+
+        juce::MemoryBlock savedAgain;
+        instance->getStateInformation (savedAgain);
+        EXPECT_EQ (componentStateIn (savedAgain).bytes, stored);
+    }
 }
 
 // A host may restore a project while audio runs; the loads alternate between a fresh state and

@@ -51,9 +51,14 @@ if [ ! -x "$target/usr/bin/apt-get" ]; then
     $sudo mv "$target.partial" "$target"
 fi
 
+# On the way out, processes still running inside (when this script is stopped) end first, so that
+# none of them goes on with its mounts gone.
 mounted=()
 cleanup() {
-    local i
+    local i pid
+    for pid in $(ls /proc | grep -E '^[0-9]+$'); do
+        [ "$(readlink "/proc/$pid/root" 2>/dev/null)" != "$target" ] || $sudo kill "$pid" 2>/dev/null || true
+    done
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         $sudo umount -l "${mounted[i]}" || true
     done
@@ -61,8 +66,8 @@ cleanup() {
 trap cleanup EXIT
 
 # /dev comes with /dev/pts and /dev/shm; its unmounting must not reach the host's, hence "slave".
-# /tmp is the host's, so that the X servers of the tests inside see the display numbers taken
-# outside and pick free ones.
+# /tmp is a fresh tmpfs: the X servers of the tests (Xvfb -displayfd) skip display numbers whose
+# sockets the host's X servers hold.
 # A mount left behind by a run that was killed is replaced.
 mount_into() {
     local where="$target$1"
@@ -74,7 +79,7 @@ mount_into() {
 mount_into /proc -t proc proc
 mount_into /dev --rbind /dev
 $sudo mount --make-rslave "$target/dev"
-mount_into /tmp --bind /tmp
+mount_into /tmp -t tmpfs tmpfs
 $sudo cp -L /etc/resolv.conf "$target/etc/resolv.conf"
 
 # A copy of the working tree without build folders. Only files whose contents changed get new
