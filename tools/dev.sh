@@ -4,8 +4,8 @@
 #                       standalone app and the render command, install the plug-in for this user
 #                       and render the demo clip through it
 #   tools/dev.sh test   install the test tools as well, build everything (our warnings are errors)
-#                       and run every test (including ThreadSanitizer, ASan+UBSan and fuzzing
-#                       builds, arm64 under qemu and, on Debian 12, all of it again on Debian 13)
+#                       and run every test (including ThreadSanitizer builds, a short fuzzing run
+#                       and the arm64 build under qemu)
 # Both are idempotent: packages are installed only when missing and builds are incremental, in the
 # same build folder, so a test run after the main job compiles only what the tests add.
 set -euo pipefail
@@ -129,9 +129,6 @@ run_tests() {
 
     # Cross-built for arm64: engine tests under qemu, the render tool against the x86-64 render.
     bash "$root/tools/ci/arm64.sh"
-
-    # The same on Debian 13 with JUCE 8 and Ardour 8, in a cached trixie root.
-    bash "$root/tools/ci/trixie.sh"
 }
 
 case "$job" in

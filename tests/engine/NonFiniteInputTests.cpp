@@ -150,7 +150,7 @@ TEST_P (NonFiniteInput, IsReadAsSilenceThroughTheBlockPath)
 }
 
 INSTANTIATE_TEST_SUITE_P (ValuesPositionsBlocksRoutings, NonFiniteInput, ::testing::ValuesIn (nonFiniteCases()),
-                          [] (const ::testing::TestParamInfo<NonFiniteCase>& info) { return info.param.name(); });
+                          [] (const ::testing::TestParamInfo<NonFiniteCase>& testInfo) { return testInfo.param.name(); });
 
 struct SampleCase
 {
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P (ValuesAndChannels, NonFiniteSample,
                           ::testing::Values (SampleCase { badValues[0], 0 }, SampleCase { badValues[0], 1 },
                                              SampleCase { badValues[1], 0 }, SampleCase { badValues[1], 1 },
                                              SampleCase { badValues[2], 0 }, SampleCase { badValues[2], 1 }),
-                          [] (const ::testing::TestParamInfo<SampleCase>& info)
-                          { return std::string (info.param.bad.name) + "_Channel" + std::to_string (info.param.channel); });
+                          [] (const ::testing::TestParamInfo<SampleCase>& testInfo)
+                          { return std::string (testInfo.param.bad.name) + "_Channel" + std::to_string (testInfo.param.channel); });
 
 // Full-scale swings of opposite sign at the largest finite amplitudes make x - highLP and
 // highLP - lowLP overflow to infinity. The output may overflow too, but no memory may, and the
@@ -231,5 +231,5 @@ TEST_P (HugeInput, KeepsEveryMemoryFinite)
 }
 
 INSTANTIATE_TEST_SUITE_P (BothPaths, HugeInput, ::testing::Values (true, false),
-                          [] (const ::testing::TestParamInfo<bool>& info) { return info.param ? "BlockPath" : "ProcessSample"; });
+                          [] (const ::testing::TestParamInfo<bool>& testInfo) { return testInfo.param ? "BlockPath" : "ProcessSample"; });
 } // namespace

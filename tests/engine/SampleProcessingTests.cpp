@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P (PathsAndChannels, LinkedStereo,
                                              LinkedCase { "SampleTransientsRight", false, 1 },
                                              LinkedCase { "BlockTransientsLeft", true, 0 },
                                              LinkedCase { "BlockTransientsRight", true, 1 }),
-                          [] (const ::testing::TestParamInfo<LinkedCase>& info) { return info.param.name; });
+                          [] (const ::testing::TestParamInfo<LinkedCase>& testInfo) { return testInfo.param.name; });
 
 // The two crossover lowpasses both filter the input: in series one of them would filter the
 // other's output instead. Their memories must be the input's own one-pole recursions.

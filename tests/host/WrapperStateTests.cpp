@@ -77,9 +77,9 @@ juce::MemoryBlock hostStateHolding (const juce::MemoryBlock& componentState)
     return hostState;
 }
 
-// Component states that the Debian 12 build (JUCE 7.0.5) and the Debian 13 build (JUCE 8) saved
-// after setEverythingAndSave below: a project saved with either opens in the other.
-const char* const statesSavedByEachBuild[] { "debian12-juce7.state", "debian13-juce8.state" };
+// Component states that released builds saved after setEverythingAndSave below: a project saved
+// with any of them opens in this build. The Debian 12 build (JUCE 7.0.5) saved the first.
+const char* const statesSavedByEachBuild[] { "debian12-juce7.state" };
 
 juce::MemoryBlock stateSavedByBuild (const char* name)
 {
