@@ -225,8 +225,12 @@ TEST_P (HugeInput, KeepsEveryMemoryFinite)
 
         ASSERT_TRUE (memoriesAreFinite (engine)) << "block " << block;
         if (block == 3)
+        {
             for (int i = 3 * 30; i < blockSize; ++i)
+            {
                 ASSERT_TRUE (std::isfinite (left[(size_t) i]) && std::isfinite (right[(size_t) i])) << i;
+            }
+        }
     }
 }
 

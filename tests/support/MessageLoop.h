@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/JuceCompat.h"
+#include "../../source/processor/JuceCompat.h"
 
 #include <juce_events/juce_events.h>
 
