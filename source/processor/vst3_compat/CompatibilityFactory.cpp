@@ -15,8 +15,8 @@
 #pragma GCC diagnostic pop
 #include "GuardedComponent.h"
 #include "IPluginCompatibility.h"
+#include "RefCounted.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,29 +44,6 @@ void describeCompatibilityClass (ClassInfo& own)
     own.classFlags = 0;
     own.subCategories[0] = 0;
 }
-
-template <typename Interface>
-class RefCounted : public Interface
-{
-public:
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return remaining;
-    }
-
-protected:
-    virtual ~RefCounted() = default;
-
-private:
-    std::atomic<uint32> refCount { 1 };
-};
 
 std::string toHex (const TUID id)
 {

@@ -1,6 +1,7 @@
 #include "GuardedComponent.h"
 
 #include "ComponentStateGuard.h"
+#include "RefCounted.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
@@ -11,7 +12,6 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #pragma GCC diagnostic pop
 
-#include <atomic>
 
 namespace kestrova
 {
@@ -23,22 +23,10 @@ using namespace Steinberg;
 constexpr size_t maximumStateSize = 100 * 1024 * 1024;
 
 // A component state handed to the wrapper: its own bytes, readable and seekable, of known size.
-class StateStream final : public IBStream, public ISizeableStream
+class StateStream final : public RefCounted<IBStream, ISizeableStream>
 {
 public:
     explicit StateStream (juce::MemoryBlock bytesToRead) : bytes (std::move (bytesToRead)) {}
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return remaining;
-    }
 
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
     {
@@ -99,7 +87,6 @@ private:
 
     juce::MemoryBlock bytes;
     int64 position = 0;
-    std::atomic<uint32> refCount { 1 };
 };
 
 // The whole stream from its start, as the wrapper reads it; false when it cannot be read from the
@@ -145,11 +132,8 @@ Interface* queryFrom (FUnknown& object)
 // module through this one object, so that no path leads to the module's own setState. Interfaces
 // it does not know, among them JUCE's private ones through which its edit controller finds the
 // processor, are answered by the module itself.
-class GuardedComponent final : public Vst::IComponent,
-                               public Vst::IAudioProcessor,
-                               public Vst::IUnitInfo,
-                               public Vst::IConnectionPoint,
-                               public Vst::IProcessContextRequirements
+class GuardedComponent final : public RefCounted<Vst::IComponent, Vst::IAudioProcessor, Vst::IUnitInfo,
+                                                  Vst::IConnectionPoint, Vst::IProcessContextRequirements>
 {
 public:
     // Takes over the one reference to the module that the caller holds.
@@ -162,7 +146,7 @@ public:
     {
     }
 
-    ~GuardedComponent()
+    ~GuardedComponent() override
     {
         for (FUnknown* held : { static_cast<FUnknown*> (processor), static_cast<FUnknown*> (unitInfo),
                                 static_cast<FUnknown*> (connection), static_cast<FUnknown*> (contextRequirements) })
@@ -170,18 +154,6 @@ public:
                 held->release();
 
         component->release();
-    }
-
-    uint32 PLUGIN_API addRef() override { return ++refCount; }
-
-    uint32 PLUGIN_API release() override
-    {
-        const auto remaining = --refCount;
-
-        if (remaining == 0)
-            delete this;
-
-        return remaining;
     }
 
     tresult PLUGIN_API queryInterface (const TUID queried, void** obj) override
@@ -342,7 +314,6 @@ private:
     Vst::IUnitInfo* const unitInfo;
     Vst::IConnectionPoint* const connection;
     Vst::IProcessContextRequirements* const contextRequirements;
-    std::atomic<uint32> refCount { 1 };
 };
 } // namespace
 
