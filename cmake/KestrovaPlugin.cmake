@@ -91,6 +91,14 @@ target_sources(Kestrova_VST3 PRIVATE
 target_link_options(Kestrova_VST3 PRIVATE
     "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")
 
+# Clang links a sanitizer's runtime into executables only, so in a sanitizer build the modules
+# take its symbols from the host that loads them, against JUCE's rule of no undefined symbols.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    foreach(format VST3 LV2)
+        target_link_options(Kestrova_${format} PRIVATE "-Wl,-z,undefs")
+    endforeach()
+endif()
+
 # Lets a tool or test link the plug-in's shared code, compiled once, with the same settings.
 function(kestrova_use_shared_code target)
     target_include_directories(${target} PRIVATE

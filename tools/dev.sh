@@ -6,6 +6,9 @@
 #   tools/dev.sh test   install the test tools as well, build everything (our warnings are errors)
 #                       and run every test (including ThreadSanitizer builds, a short fuzzing run
 #                       and the arm64 build under qemu)
+#   tools/dev.sh suite  the part of the test job that another Debian release repeats: install,
+#                       build everything and run the CTest suite
+#   tools/dev.sh packages  only install what the test job needs
 # Both are idempotent: packages are installed only when missing and builds are incremental, in the
 # same build folder, so a test run after the main job compiles only what the tests add.
 set -euo pipefail
@@ -103,11 +106,20 @@ In a DAW (Ardour, REAPER, Bitwig Studio, Carla, ...): rescan plug-ins if it is o
 EOF
 }
 
-run_tests() {
+run_suite() {
     install_packages "${main_packages[@]}" "${test_packages[@]}"
     configure "${test_options[@]}"
     cmake --build "$build" -j "$jobs"
     (cd "$build" && ctest --output-on-failure -j "$jobs")
+}
+
+run_tests() {
+    # Debian 13's root and its packages download while this machine builds; its suite runs last.
+    mkdir -p "$logs"
+    bash "$root/tools/ci/trixie.sh" packages > "$logs/trixie-packages.log" 2>&1 &
+    local trixie_packages=$!
+
+    run_suite
 
     # The engine's cross-thread fields under ThreadSanitizer.
     local tsan="$root/build-tsan"
@@ -127,12 +139,22 @@ run_tests() {
     (cd "$tsan_host" && TSAN_OPTIONS="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt" \
         ctest --output-on-failure -j "$jobs" -L stress)
 
+    # The processor, host and render tests under AddressSanitizer and UndefinedBehaviorSanitizer,
+    # then the state fuzzer for a bounded time.
+    bash "$root/tools/ci/sanitize.sh"
+
     # Cross-built for arm64: engine tests under qemu, the render tool against the x86-64 render.
     bash "$root/tools/ci/arm64.sh"
+
+    # The suite again on Debian 13, with JUCE 8 and Ardour 8.
+    wait "$trixie_packages" || { cat "$logs/trixie-packages.log" >&2; return 1; }
+    bash "$root/tools/ci/trixie.sh" suite
 }
 
 case "$job" in
     main) run_main ;;
     test) run_tests ;;
-    *) echo "usage: $0 main|test" >&2; exit 2 ;;
+    suite) run_suite ;;
+    packages) install_packages "${main_packages[@]}" "${test_packages[@]}" ;;
+    *) echo "usage: $0 main|test|suite|packages" >&2; exit 2 ;;
 esac

@@ -426,7 +426,8 @@ void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3]
 }
 
 // Turns each band's log gain into its gain and sums the weighted bands of the chunk's frames:
-// out = high * gHigh + (low * gLow + mid * gMid), per channel; a null outRight skips the right.
+// out = high * gHigh + (low * gLow + mid * gMid), per channel, NaN from overflow as 0; a null
+// outRight skips the right.
 void applyGains (Chunk& c, float* outLeft, float* outRight)
 {
     for (int band = 0; band < 3; ++band)
@@ -443,7 +444,7 @@ void applyGains (Chunk& c, float* outLeft, float* outRight)
         const float* const mid = c.signal[1][channel];
         const float* const high = c.signal[2][channel];
         for (int i = 0; i < c.n; ++i)
-            out[i] = high[i] * c.work[2][i] + (low[i] * c.work[0][i] + mid[i] * c.work[1][i]);
+            out[i] = steps::nanAsZero (high[i] * c.work[2][i] + (low[i] * c.work[0][i] + mid[i] * c.work[1][i]));
     }
 }
 

@@ -29,6 +29,13 @@ inline float finiteOrZero (float x)
     return (__builtin_bit_cast (std::uint32_t, x) & 0x7f800000u) == 0x7f800000u ? 0.0f : x;
 }
 
+// Input near the float maximum can give two bands of opposite infinite sign, whose weighted sum
+// is NaN. The output may overflow to an infinity there but never hands a NaN downstream.
+inline float nanAsZero (float x)
+{
+    return x == x ? x : 0.0f;
+}
+
 // Parameter-driven fields are single 32-bit values written and read whole; no ordering is needed.
 inline float load (const std::atomic<float>& value)
 {

@@ -16,6 +16,7 @@ namespace kestrova
 namespace
 {
 using steps::finiteOrZero;
+using steps::nanAsZero;
 using steps::load;
 using steps::logFloor;
 using steps::onePole;
@@ -192,7 +193,7 @@ void TransientEngine::processSample (float inLeft, float inRight, float& outLeft
 
     float out[2];
     for (int ch = 0; ch < 2; ++ch)
-        out[ch] = highBand[ch] * gainHigh + (lowBand[ch] * gainLow + midBand[ch] * gainMid);
+        out[ch] = nanAsZero (highBand[ch] * gainHigh + (lowBand[ch] * gainLow + midBand[ch] * gainMid));
 
     outLeft = out[0];
     outRight = out[1];

@@ -17,6 +17,25 @@ enum VarMarker : char
     markerBinary = 8
 };
 
+// The characters of a NUL-terminated text that are encoded in well-formed UTF-8: shortest form,
+// not NUL, at most U+10FFFF. Bytes of a malformed sequence are dropped with it.
+juce::String wellFormed (const char* text)
+{
+    juce::String result;
+
+    for (juce::CharPointer_UTF8 next (text); ! next.isEmpty();)
+    {
+        const auto start = next.getAddress();
+        const auto character = next.getAndAdvance();
+        const auto length = static_cast<size_t> (next.getAddress() - start);
+
+        if (character != 0 && character <= 0x10ffff && length == juce::CharPointer_UTF8::getBytesRequiredFor (character))
+            result += juce::String (juce::CharPointer_UTF8 (start), length);
+    }
+
+    return result;
+}
+
 // Reading stops for good, as at the end of the data, once the bytes run out or the nesting
 // gets too deep.
 struct Reader
@@ -51,7 +70,8 @@ struct Reader
             {
                 juce::MemoryOutputStream text;
                 text.writeFromInputStream (input, numBytes - 1);
-                return text.toUTF8();
+                text.writeByte (0);
+                return wellFormed (static_cast<const char*> (text.getData()));
             }
 
             case markerBinary:
@@ -78,9 +98,22 @@ struct Reader
         }
     }
 
+    juce::String readText()
+    {
+        juce::MemoryOutputStream text;
+
+        for (char c = 1; c != 0;)
+        {
+            c = input.readByte();
+            text.writeByte (c);
+        }
+
+        return wellFormed (static_cast<const char*> (text.getData()));
+    }
+
     juce::ValueTree readTree (int depth)
     {
-        const auto type = input.readString();
+        const auto type = readText();
 
         if (type.isEmpty() || ! enter (depth))
             return {};
@@ -94,7 +127,7 @@ struct Reader
 
         for (int i = 0; i < numProperties && ! finished(); ++i)
         {
-            const auto name = input.readString();
+            const auto name = readText();
 
             if (name.isNotEmpty())
                 tree.setProperty (name, readValue (depth), nullptr);

@@ -193,8 +193,8 @@ INSTANTIATE_TEST_SUITE_P (ValuesAndChannels, NonFiniteSample,
                           { return std::string (testInfo.param.bad.name) + "_Channel" + std::to_string (testInfo.param.channel); });
 
 // Full-scale swings of opposite sign at the largest finite amplitudes make x - highLP and
-// highLP - lowLP overflow to infinity. The output may overflow too, but no memory may, and the
-// output is finite again early in the next block: there a band is at most the low crossover's
+// highLP - lowLP overflow to infinity. The output may overflow too, but is never NaN, no memory
+// may overflow, and the output is finite again early in the next block: there a band is at most the low crossover's
 // memory, which halves every 30 frames at 200 Hz, so after 3 half-lives it stays in range even
 // times the largest band gain (below 6).
 class HugeInput : public ::testing::TestWithParam<bool> {};
@@ -224,6 +224,10 @@ TEST_P (HugeInput, KeepsEveryMemoryFinite)
                 engine.processSample (left[(size_t) i], right[(size_t) i], left[(size_t) i], right[(size_t) i]);
 
         ASSERT_TRUE (memoriesAreFinite (engine)) << "block " << block;
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_FALSE (std::isnan (left[(size_t) i]) || std::isnan (right[(size_t) i])) << "block " << block << ", frame " << i;
+        }
         if (block == 3)
         {
             for (int i = 3 * 30; i < blockSize; ++i)

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs the README's test command on Debian 13 (JUCE 8, Ardour 8) in a trixie root made with
+# Builds and tests Kestrova on Debian 13 (JUCE 8, Ardour 8) in a trixie root made with
 # debootstrap, so that every change is built and tested against both Debian releases.
-#   tools/ci/trixie.sh
+#   tools/ci/trixie.sh [VERB]   runs "tools/dev.sh VERB" in the root: "suite" (the default) builds
+#                               everything and runs the CTest suite, "packages" only installs, and
+#                               "test" runs the whole test command there
 # The root, its packages and its build folders are kept in /var/cache/kestrova/trixie, outside the
 # clone, so that only a fresh machine pays for creating it and later runs build incrementally.
 # On a Debian 13 machine the README's command already tests Debian 13, so there is nothing to add.
@@ -87,7 +89,8 @@ $sudo cp -L /etc/resolv.conf "$target/etc/resolv.conf"
 $sudo mkdir -p "$target$source_copy"
 $sudo rsync -rlpc --delete --exclude=/.git --exclude='/build*/' --exclude=/out/ "$root/" "$target$source_copy/"
 
-echo "trixie: bash tools/dev.sh test in the root"
+verb="${1:-suite}"
+echo "trixie: bash tools/dev.sh $verb in the root"
 $sudo chroot "$target" /usr/bin/env -i HOME=/root PATH=/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 CI="${CI:-}" \
-    bash "$source_copy/tools/dev.sh" test
+    bash "$source_copy/tools/dev.sh" "$verb"
 echo "trixie: passed in ${SECONDS} s"

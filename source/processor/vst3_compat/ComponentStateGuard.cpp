@@ -13,11 +13,14 @@ namespace
 constexpr char privateDataIdentifier[] = "JUCEPrivateData";
 constexpr int64_t identifierSize = 15;
 constexpr int64_t privateTrailerSize = identifierSize + 8;
-constexpr int64_t privateMarkerSize = 8;
 
 // A VST 2 bank: a 160-byte header whose chunk size sits at byte 156, then the chunk.
 constexpr int64_t bankHeaderSize = 160;
 constexpr int64_t bankChunkSizeOffset = 156;
+constexpr int64_t bankProgramCountOffset = 24;
+
+// The wrapper's "VstW" header before its bank: magic, size (8), version, bypass.
+constexpr int64_t wrapperHeaderSize = 16;
 
 struct Span
 {
@@ -191,7 +194,7 @@ juce::MemoryBlock framed (const juce::MemoryBlock& chunk)
     juce::MemoryOutputStream state;
 
     state.write ("VstW", 4);
-    state.writeIntBigEndian (8);
+    state.writeIntBigEndian (static_cast<int> (wrapperHeaderSize) - 8);
     state.writeIntBigEndian (1);
     state.writeIntBigEndian (0);
 
@@ -226,6 +229,20 @@ std::vector<juce::MemoryBlock> guardComponentState (const void* data, size_t num
         states.push_back (framed (chunk));
 
     return states;
+}
+
+void writeBankProgramCountAsZero (juce::MemoryBlock& state)
+{
+    auto* bytes = static_cast<uint8_t*> (state.getData());
+    const Span all { bytes, static_cast<int64_t> (state.getSize()) };
+    const Span bank { bytes + wrapperHeaderSize, all.size - wrapperHeaderSize };
+
+    if (! (startsWith (all, "VstW") && all.size >= wrapperHeaderSize + bankHeaderSize
+           && bigEndianInt32 (bytes + 4) == wrapperHeaderSize - 8
+           && startsWith (bank, "CcnK") && startsWith ({ bank.data + 8, 4 }, "FBCh")))
+        return;
+
+    std::memset (bytes + wrapperHeaderSize + bankProgramCountOffset, 0, 4);
 }
 
 } // namespace kestrova

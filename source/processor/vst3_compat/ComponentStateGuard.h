@@ -23,4 +23,10 @@ namespace kestrova
 // The processor's own tree passes through untouched; its reader is bounded already.
 std::vector<juce::MemoryBlock> guardComponentState (const void* data, size_t numBytes);
 
+// JUCE 8's wrapper writes the program count of the bank around a saved component state as 1,
+// where JUCE 7.0.5's writes 0; both wrappers ignore it when reading a chunk bank. This sets a
+// wrapper-written state's count to 0, so that a project saves the same bytes whichever JUCE the
+// module was built with. Other bytes are left as they are.
+void writeBankProgramCountAsZero (juce::MemoryBlock& state);
+
 } // namespace kestrova

@@ -3,6 +3,9 @@
 #include "ComponentStateGuard.h"
 #include "RefCounted.h"
 
+#include <cstring>
+#include <limits>
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wshadow"
 #include <pluginterfaces/base/ibstream.h>
@@ -22,7 +25,8 @@ using namespace Steinberg;
 // Beyond this a state is not ours: the wrapper itself reads no more from a stream of known size.
 constexpr size_t maximumStateSize = 100 * 1024 * 1024;
 
-// A component state handed to the wrapper: its own bytes, readable and seekable, of known size.
+// A component state passed to or from the wrapper: its own bytes, readable, writable and seekable,
+// of known size.
 class StateStream final : public RefCounted<IBStream, ISizeableStream>
 {
 public:
@@ -52,7 +56,24 @@ public:
         return kResultOk;
     }
 
-    tresult PLUGIN_API write (void*, int32, int32*) override { return kNotImplemented; }
+    tresult PLUGIN_API write (void* buffer, int32 numBytes, int32* numBytesWritten) override
+    {
+        if (buffer == nullptr || numBytes < 0)
+            return kInvalidArgument;
+
+        const auto end = position + numBytes;
+
+        if (end > size())
+            bytes.setSize (static_cast<size_t> (end), true);
+
+        std::memcpy (bytes.begin() + position, buffer, static_cast<size_t> (numBytes));
+        position = end;
+
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+
+        return kResultOk;
+    }
 
     tresult PLUGIN_API seek (int64 offset, int32 mode, int64* result) override
     {
@@ -81,6 +102,8 @@ public:
     }
 
     tresult PLUGIN_API setStreamSize (int64) override { return kNotImplemented; }
+
+    juce::MemoryBlock& contents() { return bytes; }
 
 private:
     int64 size() const { return static_cast<int64> (bytes.getSize()); }
@@ -115,6 +138,26 @@ bool readWholeStream (IBStream& stream, juce::MemoryBlock& bytes)
         if (status != kResultOk)
             return true;
     }
+}
+
+bool writeWholeBlock (IBStream& stream, const juce::MemoryBlock& bytes)
+{
+    auto* next = static_cast<char*> (bytes.getData());
+    auto remaining = static_cast<int64> (bytes.getSize());
+
+    while (remaining > 0)
+    {
+        int32 numWritten = 0;
+        const auto chunk = static_cast<int32> (juce::jmin<int64> (remaining, std::numeric_limits<int32>::max()));
+
+        if (stream.write (next, chunk, &numWritten) != kResultOk || numWritten <= 0)
+            return false;
+
+        next += numWritten;
+        remaining -= numWritten;
+    }
+
+    return true;
 }
 
 template <typename Interface>
@@ -219,7 +262,27 @@ public:
     tresult PLUGIN_API setIoMode (Vst::IoMode mode) override                   { return component->setIoMode (mode); }
     int32 PLUGIN_API getBusCount (Vst::MediaType type, Vst::BusDirection dir) override { return component->getBusCount (type, dir); }
     tresult PLUGIN_API setActive (TBool state) override                        { return component->setActive (state); }
-    tresult PLUGIN_API getState (IBStream* state) override                     { return component->getState (state); }
+
+    // The wrapper's state, written in the same bytes under every JUCE version.
+    tresult PLUGIN_API getState (IBStream* state) override
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        auto* written = new StateStream ({});
+        auto result = component->getState (written);
+
+        if (result == kResultOk)
+        {
+            writeBankProgramCountAsZero (written->contents());
+
+            if (! writeWholeBlock (*state, written->contents()))
+                result = kResultFalse;
+        }
+
+        written->release();
+        return result;
+    }
 
     tresult PLUGIN_API getBusInfo (Vst::MediaType type, Vst::BusDirection dir, int32 index, Vst::BusInfo& bus) override
     {
