@@ -140,7 +140,7 @@ bool readWholeStream (IBStream& stream, juce::MemoryBlock& bytes)
     }
 }
 
-bool writeWholeBlock (IBStream& stream, const juce::MemoryBlock& bytes)
+bool writeWholeBlock (IBStream& stream, juce::MemoryBlock& bytes)
 {
     auto* next = static_cast<char*> (bytes.getData());
     auto remaining = static_cast<int64> (bytes.getSize());
