@@ -1,8 +1,8 @@
 // The audio-file steps of the Ardour export comparison:
 //   kestrova-wavtool join <left.wav> <right.wav> <stereo.wav>   two mono takes into one stereo file
-//   kestrova-wavtool compare <a.wav> <b.wav> <tolerance> <from>   same length and channels, and from
-//                                                                  sample <from> on no sample apart by
-//                                                                  more than tolerance
+//   kestrova-wavtool compare <a.wav> <b.wav> <tolerance> <from> [<longer>]
+//       same channels and length, and from sample <from> on no sample apart by more than tolerance;
+//       with <longer>, a may run on past b's end by up to that many samples, which are not compared
 // Files are read and written as 32-bit float, so neither step rounds a sample.
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -61,7 +61,7 @@ int join (const juce::File& left, const juce::File& right, const juce::File& out
     return writer != nullptr && writer->writeFromAudioSampleBuffer (stereo, 0, stereo.getNumSamples()) ? 0 : 1;
 }
 
-int compare (const juce::File& first, const juce::File& second, double tolerance, int from)
+int compare (const juce::File& first, const juce::File& second, double tolerance, int from, int longer)
 {
     juce::AudioBuffer<float> a, b;
     double rateA = 0.0, rateB = 0.0;
@@ -72,9 +72,13 @@ int compare (const juce::File& first, const juce::File& second, double tolerance
     std::cout << a.getNumChannels() << " and " << b.getNumChannels() << " channels, "
               << a.getNumSamples() << " and " << b.getNumSamples() << " samples\n";
 
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || rateA != rateB
-        || from >= a.getNumSamples())
+    const auto runOn = a.getNumSamples() - b.getNumSamples();
+
+    if (a.getNumChannels() != b.getNumChannels() || runOn < 0 || runOn > longer || rateA != rateB
+        || from >= b.getNumSamples())
         return 1;
+
+    a.setSize (a.getNumChannels(), b.getNumSamples(), true);
 
     double largestDifference = 0.0, largestSample = 0.0;
     int differing = 0, lastDiffering = -1;
@@ -112,9 +116,10 @@ int main (int argc, char** argv)
     if (arguments.size() == 4 && arguments[0] == "join")
         return join (file (1), file (2), file (3));
 
-    if (arguments.size() == 5 && arguments[0] == "compare")
-        return compare (file (1), file (2), arguments[3].getDoubleValue(), arguments[4].getIntValue());
+    if ((arguments.size() == 5 || arguments.size() == 6) && arguments[0] == "compare")
+        return compare (file (1), file (2), arguments[3].getDoubleValue(), arguments[4].getIntValue(),
+                        arguments[5].getIntValue());
 
-    std::cerr << "usage: kestrova-wavtool join <left> <right> <stereo> | compare <a> <b> <tolerance> <from>\n";
+    std::cerr << "usage: kestrova-wavtool join <left> <right> <stereo> | compare <a> <b> <tolerance> <from> [<longer>]\n";
     return 2;
 }

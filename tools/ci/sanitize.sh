@@ -38,7 +38,7 @@ ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs" \
     --target processor_tests host_tests render_tests state_load_fuzzer
 
 export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan-suppressions.txt"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-suppressions.txt"
 
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L "^(processor|host|render)$")

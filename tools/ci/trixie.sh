@@ -67,7 +67,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# /dev comes with /dev/pts and /dev/shm; its unmounting must not reach the host's, hence "slave".
+# /sys is mounted as on a machine: tests count on not being able to write there. /dev comes with
+# /dev/pts and /dev/shm; its unmounting must not reach the host's, hence "slave".
 # /tmp is a fresh tmpfs: the X servers of the tests (Xvfb -displayfd) skip display numbers whose
 # sockets the host's X servers hold.
 # A mount left behind by a run that was killed is replaced.
@@ -79,6 +80,7 @@ mount_into() {
     mounted+=("$where")
 }
 mount_into /proc -t proc proc
+mount_into /sys -t sysfs sysfs
 mount_into /dev --rbind /dev
 $sudo mount --make-rslave "$target/dev"
 mount_into /tmp -t tmpfs tmpfs

@@ -54,6 +54,10 @@ public:
 
     std::vector<Span> chunks;
     bool faulted = false;
+    // JUCE 8's wrapper refuses a bank whose chunk runs past the data, where JUCE 7.0.5's takes what
+    // there is, and it does not look inside preset files. Such a state is handed on framed as both
+    // write it, so that it loads alike whichever JUCE built the module.
+    bool readAlikeByEveryJuce = true;
 
 private:
     // The wrapper takes the bytes after the bank header, up to the chunk size the header gives.
@@ -62,11 +66,14 @@ private:
         if (bank.size < bankHeaderSize)
             return fault();
 
-        const auto size = juce::jmin (bank.size - bankHeaderSize,
-                                      static_cast<int64_t> (bigEndianInt32 (bank.data + bankChunkSizeOffset)));
+        const auto available = bank.size - bankHeaderSize;
+        const auto declared = static_cast<int64_t> (bigEndianInt32 (bank.data + bankChunkSizeOffset));
+        const auto size = juce::jmin (available, declared);
 
         if (size < 0)
             return fault();
+
+        readAlikeByEveryJuce = readAlikeByEveryJuce && declared <= available;
 
         chunks.push_back ({ bank.data + bankHeaderSize, size });
     }
@@ -92,6 +99,8 @@ private:
     {
         if (file.size < 48)
             return false;
+
+        readAlikeByEveryJuce = false;
 
         const auto listOffset = static_cast<int64_t> (littleEndianInt32 (file.data + 40));
 
@@ -214,7 +223,7 @@ std::vector<juce::MemoryBlock> guardComponentState (const void* data, size_t num
 {
     const Framing framing ({ static_cast<const uint8_t*> (data), static_cast<int64_t> (numBytes) });
 
-    auto changed = framing.faulted;
+    auto changed = framing.faulted || ! framing.readAlikeByEveryJuce;
     std::vector<juce::MemoryBlock> chunks;
 
     for (const auto& chunk : framing.chunks)
