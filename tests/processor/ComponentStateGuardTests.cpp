@@ -1,6 +1,6 @@
-// guardComponentState on its own: intact states of every form pass unchanged, damaged framing
-// ends the loads before the damage, damaged private data is rewritten so that the result passes
-// unchanged a second time and keeps the processor's tree.
+// guardComponentState on its own: intact states of every form reach the wrapper as their chunk in
+// its own framing, damaged framing ends the loads before the damage, and damaged private data is
+// rewritten so that the result passes unchanged a second time and keeps the processor's tree.
 
 #include "processor/vst3_compat/ComponentStateGuard.h"
 
@@ -92,26 +92,47 @@ std::string caseName (const testing::TestParamInfo<Case>& info)
     return info.param.name;
 }
 
-class IntactState : public testing::TestWithParam<Case>
+// The chunk inside the wrapper's own framing, as the guard hands every state on.
+Bytes chunkOf (const Bytes& state)
+{
+    return Bytes (state.begin() + 16 + 160, state.end());
+}
+
+// An intact state of any form, and the chunk that JUCE 7.0.5's wrapper reads from it.
+struct IntactCase
+{
+    const char* name;
+    Bytes state;
+    Bytes chunk;
+};
+
+class IntactState : public testing::TestWithParam<IntactCase>
 {
 };
 
-TEST_P (IntactState, PassesUnchanged)
+// Framed as the wrapper writes states, every JUCE reads that chunk and nothing else; the framing
+// of a framed state stays as it is.
+TEST_P (IntactState, HoldsItsChunkInTheWrappersOwnFraming)
 {
-    EXPECT_EQ (guarded (GetParam().state), std::vector<Bytes> { GetParam().state });
+    const auto states = guarded (GetParam().state);
+    ASSERT_EQ (states.size(), 1u);
+    EXPECT_EQ (chunkOf (states[0]), GetParam().chunk);
+    EXPECT_EQ (Bytes (states[0].begin() + 16 + 156, states[0].begin() + 16 + 160), bigEndian (uint32_t (GetParam().chunk.size())));
+    EXPECT_EQ (guarded (states[0]), states);
 }
 
+const auto presetBeyondTheFile = presetAround (saved, 48, saved.size() + 1000);
+
 INSTANTIATE_TEST_SUITE_P (Forms, IntactState, testing::Values (
-    Case { "AsSaved", saved },
-    Case { "BankAlone", bankAround (chunk, uint32_t (chunk.size())) },
-    Case { "ChunkSizeBeyondTheData", vstwAround (bankAround (chunk, 0x7FFFFFFF)) },
-    Case { "ChunkAlone", chunk },
-    Case { "TreeAlone", tree },
-    Case { "PresetFile", presetAround (saved, 48, saved.size()) },
-    Case { "PresetEntryBeyondTheFile", presetAround (saved, 48, saved.size() + 1000) },
-    Case { "Empty", Bytes {} },
-    Case { "NoPrivateDataSize", chunkWith (privateTree, 0) }),
-    caseName);
+    IntactCase { "AsSaved", saved, chunk },
+    IntactCase { "BankAlone", bankAround (chunk, uint32_t (chunk.size())), chunk },
+    IntactCase { "ChunkSizeBeyondTheData", vstwAround (bankAround (chunk, 0x7FFFFFFF)), chunk },
+    IntactCase { "ChunkAlone", chunk, chunk },
+    IntactCase { "TreeAlone", tree, tree },
+    IntactCase { "PresetFile", presetAround (saved, 48, saved.size()), chunk },
+    IntactCase { "PresetEntryBeyondTheFile", presetBeyondTheFile, presetBeyondTheFile },
+    IntactCase { "NoPrivateDataSize", chunkWith (privateTree, 0), chunkWith (privateTree, 0) }),
+    [] (const testing::TestParamInfo<IntactCase>& testInfo) { return std::string (testInfo.param.name); });
 
 class DamagedFraming : public testing::TestWithParam<Case>
 {
@@ -123,6 +144,8 @@ TEST_P (DamagedFraming, LoadsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (Classes, DamagedFraming, testing::Values (
+    Case { "Empty", Bytes {} },
+    Case { "ChunkSizeZero", vstwAround (bankAround (chunk, 0)) },
     Case { "BareBankMagic", text ("CcnK") },
     Case { "BareVstWMagic", text ("VstW") },
     Case { "BankHeaderCut", Bytes (saved.begin(), saved.begin() + 100) },
@@ -132,12 +155,6 @@ INSTANTIATE_TEST_SUITE_P (Classes, DamagedFraming, testing::Values (
     Case { "PresetListOffsetNegative", text ("VST3") + Bytes (36, 0) + littleEndian (0xFFFFFF00, 4) + Bytes (8, 0) },
     Case { "PresetEntryOffsetNegative", presetAround (saved, uint64_t (-16), 32) }),
     caseName);
-
-// The chunk inside the wrapper's own framing, as the guard writes a repaired state.
-Bytes chunkOf (const Bytes& state)
-{
-    return Bytes (state.begin() + 16 + 160, state.end());
-}
 
 class DamagedPrivateData : public testing::TestWithParam<Case>
 {

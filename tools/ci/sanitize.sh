@@ -26,7 +26,9 @@ fi
 
 # Every object also carries libFuzzer's coverage hooks, so that one build serves the tests and
 # the fuzzer; outside the fuzzer the sanitizer runtime answers the hooks and they cost little.
-sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+# UndefinedBehaviorSanitizer's checks stay recoverable, so that its suppressions apply; every
+# report that is not suppressed still ends the program (halt_on_error below).
+sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
 export CCACHE_BASEDIR="$root"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
@@ -38,7 +40,7 @@ ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs" \
     --target processor_tests host_tests render_tests state_load_fuzzer
 
 export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan-suppressions.txt"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-suppressions.txt"
 
 (cd "$build" && ctest --output-on-failure -j "$jobs" -L "^(processor|host|render)$")

@@ -54,10 +54,6 @@ public:
 
     std::vector<Span> chunks;
     bool faulted = false;
-    // JUCE 8's wrapper refuses a bank whose chunk runs past the data, where JUCE 7.0.5's takes what
-    // there is, and it does not look inside preset files. Such a state is handed on framed as both
-    // write it, so that it loads alike whichever JUCE built the module.
-    bool readAlikeByEveryJuce = true;
 
 private:
     // The wrapper takes the bytes after the bank header, up to the chunk size the header gives.
@@ -66,14 +62,11 @@ private:
         if (bank.size < bankHeaderSize)
             return fault();
 
-        const auto available = bank.size - bankHeaderSize;
-        const auto declared = static_cast<int64_t> (bigEndianInt32 (bank.data + bankChunkSizeOffset));
-        const auto size = juce::jmin (available, declared);
+        const auto size = juce::jmin (bank.size - bankHeaderSize,
+                                      static_cast<int64_t> (bigEndianInt32 (bank.data + bankChunkSizeOffset)));
 
         if (size < 0)
             return fault();
-
-        readAlikeByEveryJuce = readAlikeByEveryJuce && declared <= available;
 
         chunks.push_back ({ bank.data + bankHeaderSize, size });
     }
@@ -99,8 +92,6 @@ private:
     {
         if (file.size < 48)
             return false;
-
-        readAlikeByEveryJuce = false;
 
         const auto listOffset = static_cast<int64_t> (littleEndianInt32 (file.data + 40));
 
@@ -162,7 +153,7 @@ juce::MemoryBlock withPrivateData (Span treePart, const juce::MemoryBlock& priva
 // The chunk as the wrapper may safely read it: unchanged when its private data is absent or reads
 // back as written; otherwise with that data rewritten, or, when its size reaches outside the
 // chunk, with an empty one, so that the whole rest goes to the processor as before.
-juce::MemoryBlock repaired (Span chunk, bool& changed)
+juce::MemoryBlock repaired (Span chunk)
 {
     const auto unchanged = juce::MemoryBlock (chunk.data, static_cast<size_t> (chunk.size));
 
@@ -175,7 +166,6 @@ juce::MemoryBlock repaired (Span chunk, bool& changed)
 
     if (privateSize > static_cast<uint64_t> (room))
     {
-        changed = true;
         juce::MemoryOutputStream treeAndMarker;
         treeAndMarker.write (chunk.data, static_cast<size_t> (room));
         treeAndMarker.writeInt64 (0);
@@ -192,7 +182,6 @@ juce::MemoryBlock repaired (Span chunk, bool& changed)
     if (rewritten.matches (privateData.data, static_cast<size_t> (privateData.size)))
         return unchanged;
 
-    changed = true;
     return withPrivateData ({ chunk.data, room - privateData.size }, rewritten);
 }
 
@@ -222,20 +211,11 @@ juce::MemoryBlock framed (const juce::MemoryBlock& chunk)
 std::vector<juce::MemoryBlock> guardComponentState (const void* data, size_t numBytes)
 {
     const Framing framing ({ static_cast<const uint8_t*> (data), static_cast<int64_t> (numBytes) });
-
-    auto changed = framing.faulted || ! framing.readAlikeByEveryJuce;
-    std::vector<juce::MemoryBlock> chunks;
-
-    for (const auto& chunk : framing.chunks)
-        chunks.push_back (repaired (chunk, changed));
-
-    if (! changed)
-        return { juce::MemoryBlock (data, numBytes) };
-
     std::vector<juce::MemoryBlock> states;
 
-    for (const auto& chunk : chunks)
-        states.push_back (framed (chunk));
+    for (const auto& chunk : framing.chunks)
+        if (chunk.size > 0)
+            states.push_back (framed (repaired (chunk)));
 
     return states;
 }
