@@ -32,6 +32,7 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
     file lilv-utils ardour lintian desktop-file-utils
+    debootstrap rsync
 )
 
 # Runs a command with its output in a log file, which is shown only when the command fails.
@@ -115,6 +116,7 @@ run_suite() {
 
 run_tests() {
     # Debian 13's root and its packages download while this machine builds; its suite runs last.
+    install_packages "${main_packages[@]}" "${test_packages[@]}"
     mkdir -p "$logs"
     bash "$root/tools/ci/trixie.sh" packages > "$logs/trixie-packages.log" 2>&1 &
     local trixie_packages=$!
