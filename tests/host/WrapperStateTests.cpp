@@ -78,8 +78,9 @@ juce::MemoryBlock hostStateHolding (const juce::MemoryBlock& componentState)
 }
 
 // Component states that released builds saved after setEverythingAndSave below: a project saved
-// with any of them opens in this build. The Debian 12 build (JUCE 7.0.5) saved the first.
-const char* const statesSavedByEachBuild[] { "debian12-juce7.state" };
+// with any of them opens in this build. The Debian 12 build (JUCE 7.0.5) saved the first, the
+// Debian 13 build (JUCE 8.0.6) the second.
+const char* const statesSavedByEachBuild[] { "debian12-juce7.state", "debian13-juce8.state" };
 
 juce::MemoryBlock stateSavedByBuild (const char* name)
 {
