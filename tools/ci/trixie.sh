@@ -57,9 +57,11 @@ fi
 # none of them goes on with its mounts gone.
 mounted=()
 cleanup() {
-    local i pid
+    local i pid root_id
+    # The root by device and inode: a path can name another root when seen from inside a chroot.
+    root_id="$(stat -c %d:%i "$target")"
     for pid in $(ls /proc | grep -E '^[0-9]+$'); do
-        [ "$(readlink "/proc/$pid/root" 2>/dev/null)" != "$target" ] || $sudo kill "$pid" 2>/dev/null || true
+        [ "$(stat -L -c %d:%i "/proc/$pid/root" 2>/dev/null)" != "$root_id" ] || $sudo kill "$pid" 2>/dev/null || true
     done
     for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
         $sudo umount -l "${mounted[i]}" || true
