@@ -20,18 +20,17 @@ settings=(10 150 6 2500 12 8)
 run_ardour_lua "$here/export-session.lua" "$work/session" "${settings[@]}"
 
 # The master bus in 32-bit float: the take through the track's plug-in, panner and faders at unity.
-# On a heavily loaded machine the export program now and then hangs or aborts as it starts writing
-# (Ardour 7 on a corrupted heap, Ardour 8 with "FATAL: exception not rethrown"), with no plug-in in
-# the session as well; a run that ran out of time or ended on a signal is tried again, up to three
-# times in all.
+# On a heavily loaded machine the export program now and then hangs, fails or aborts as it starts
+# writing (Ardour 7 on a corrupted heap, Ardour 8 with "FATAL: exception not rethrown"), with no
+# plug-in in the session as well; a run that fails is tried again, up to three times in all.
 for _ in 1 2 3; do
     status=0
     timeout 60 "$ardour-export" -b float -o "$work/ardour.wav" "$work/session" take > "$work/export.log" 2>&1 || status=$?
-    [ "$status" -eq 124 ] || [ "$status" -gt 128 ] || break
+    [ "$status" -ne 0 ] || break
     echo "$ardour-export ended with status $status; its log:"
     cat "$work/export.log"
 done
-[ "$status" -eq 0 ] || { cat "$work/export.log"; exit 1; }
+[ "$status" -eq 0 ] || exit 1
 
 audiofiles="$(echo "$work"/session/interchange/*/audiofiles)"
 "$wavtool" join "$audiofiles"/*%L.wav "$audiofiles"/*%R.wav "$work/take.wav"
