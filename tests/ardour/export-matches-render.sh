@@ -7,6 +7,7 @@
 #   export-matches-render.sh <folder holding Kestrova.vst3> <kestrova-render> <kestrova-wavtool>
 # Exits 77 (skipped) when neither Ardour 7 nor Ardour 8 is installed.
 set -euo pipefail
+trap 'echo "failed: $BASH_COMMAND" >&2' ERR
 
 render="$(realpath "$2")"
 wavtool="$(realpath "$3")"
