@@ -31,6 +31,11 @@ void limitLoadedValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeStat
 
     for (auto child : tree)
     {
+        // An ID that is a number names no parameter, and JUCE cannot even turn a NaN or an
+        // infinity into text when it looks for one: such an ID is dropped.
+        if (const auto& childId = child.getProperty (id); childId.isDouble() && ! std::isfinite (static_cast<double> (childId)))
+            child.removeProperty (id, nullptr);
+
         auto* parameter = parameters.getParameter (child.getProperty (id).toString());
         if (parameter == nullptr || ! child.hasProperty (value))
             continue;
