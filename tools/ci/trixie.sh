@@ -32,11 +32,15 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The Debian registry that this machine's apt uses.
+# The Debian registry that this machine's apt uses, from whichever of apt's source files exist.
 debian_mirror() {
-    cat /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources 2>/dev/null \
-        | grep -v '^[[:space:]]*#' | grep -oE 'https?://[^[:space:]]+/debian/?([[:space:]]|$)' \
-        | head -n 1 | tr -d '[:space:]'
+    local file files=()
+    for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ ! -f "$file" ] || files+=("$file")
+    done
+    ((${#files[@]})) || return 0
+    grep -hv '^[[:space:]]*#' "${files[@]}" | grep -oE 'https?://[^[:space:]]+/debian/?([[:space:]]|$)' \
+        | head -n 1 | tr -d '[:space:]' || true
 }
 
 # One run at a time uses the root.
