@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The parameter container's timer needs JUCE's message manager on this thread for as long as the
+// process lives; held here, where the leak check at exit finds it.
+static juce::ScopedJuceInitialiser_GUI* juceForTheProcess = nullptr;
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The parameter container's timer needs JUCE's message manager on this thread, for as long as
-    // the process lives.
-    new juce::ScopedJuceInitialiser_GUI();
+    juceForTheProcess = new juce::ScopedJuceInitialiser_GUI();
     return 0;
 }
 
