@@ -11,8 +11,9 @@ build="$root/build-asan"
 jobs="$(nproc)"
 fuzz_seconds="${KESTROVA_FUZZ_SECONDS:-60}"
 
-# Debian's clang with its sanitizer and libFuzzer runtimes.
-packages=(clang libclang-rt-dev)
+# Debian's clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer, without which
+# reports carry no function names and name-based suppressions cannot match.
+packages=(clang libclang-rt-dev llvm)
 missing=()
 for package in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
