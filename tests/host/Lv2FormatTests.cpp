@@ -208,7 +208,8 @@ TEST_F (Lv2FormatTest, BadParameterValuesStayLegal)
             const float expected = std::isnan (bad) ? 1.0f : bad > 0.5f ? 1.0f : 0.0f;
             EXPECT_TRUE (processIsFinite());
 
-            for (int wait = 0; wait < 200 && ! (parameter->getValue() == expected); ++wait)
+            // The plug-in mends a NaN from its own message thread; a sanitizer build can take seconds.
+            for (int wait = 0; wait < 1000 && ! (parameter->getValue() == expected); ++wait)
             {
                 test::runMessageLoopFor (10);
                 EXPECT_TRUE (processIsFinite());
