@@ -18,6 +18,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
 logs="$build/logs"
+# ccache finds its results again from another clone of the tree: paths are taken relative to the
+# tree, and the working folder (which debug information names) is left out of the hash.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+# The sanitizer builds: their reports need line tables only, and -O1 keeps stacks close to the source.
+sanitizer_optimisation="-O1 -gline-tables-only -DNDEBUG"
 
 # What building and running need.
 main_packages=(
@@ -33,6 +38,7 @@ test_packages=(
     xvfb xauth xclip xdotool openbox
     file lilv-utils ardour lintian desktop-file-utils
     debootstrap rsync
+    clang libclang-rt-dev llvm
 )
 
 # Runs a command with its output in a log file, which is shown only when the command fails.
@@ -64,7 +70,6 @@ install_packages() {
 
 # Configures the build folder with the given options, when it is new or an option changes.
 configure() {
-    export CCACHE_BASEDIR="$root"
     local wanted="$*"
     if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.dev-options" 2>/dev/null)" != "$wanted" ]; then
         echo "Configuring $build"
@@ -131,10 +136,15 @@ run_tests() {
     (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
 
     # The built plug-in under a host's load from several threads: bundle, test host and stress
-    # tests all under ThreadSanitizer, building only what the stress tests need.
+    # tests all under ThreadSanitizer, building only what the stress tests need. Built with clang,
+    # whose runtime asks llvm-symbolizer: GCC's runtime symbolizes a module as it was first loaded
+    # and loses its names once a host has unloaded and reloaded it, as JUCE 8's hosting does, and
+    # with them the suppressions that name JUCE's functions. Line tables are all that reports need.
     local tsan_host="$root/build-tsan-host"
-    [ -f "$tsan_host/build.ninja" ] || cmake -S "$root" -B "$tsan_host" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DKESTROVA_BENCHMARKS=OFF -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
+    [ -f "$tsan_host/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$tsan_host" -G Ninja \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" \
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" -DKESTROVA_BENCHMARKS=OFF \
+        -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
     cmake --build "$tsan_host" -j "$jobs" --target stress_tests

@@ -17,7 +17,7 @@ engine_build="$root/build-arm64-engine"
 build="$root/build-arm64"
 x86_build="$root/build"
 jobs="$(nproc)"
-export CCACHE_BASEDIR="$root"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 host_packages=(g++-aarch64-linux-gnu qemu-user-static binutils-aarch64-linux-gnu)
 # What the engine tests and the plug-in's shared code link, for arm64.

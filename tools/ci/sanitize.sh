@@ -11,28 +11,20 @@ build="$root/build-asan"
 jobs="$(nproc)"
 fuzz_seconds="${KESTROVA_FUZZ_SECONDS:-60}"
 
-# Debian's clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer, without which
-# reports carry no function names and name-based suppressions cannot match.
-packages=(clang libclang-rt-dev llvm)
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The test job's packages, Debian's clang with its sanitizer and libFuzzer runtimes among them.
+bash "$root/tools/dev.sh" packages
 
 # Every object also carries libFuzzer's coverage hooks, so that one build serves the tests and
 # the fuzzer; outside the fuzzer the sanitizer runtime answers the hooks and they cost little.
 # UndefinedBehaviorSanitizer's checks stay recoverable, so that its suppressions apply; every
-# report that is not suppressed still ends the program (halt_on_error below).
+# report that is not suppressed still ends the program (halt_on_error below). Reports need line
+# tables only; -O1 keeps stacks close to the source.
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
-export CCACHE_BASEDIR="$root"
+optimisation="-O1 -gline-tables-only -DNDEBUG"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation" -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
     -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 
