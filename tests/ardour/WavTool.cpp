@@ -1,12 +1,14 @@
 // The audio-file steps of the Ardour export comparison:
 //   kestrova-wavtool join <left.wav> <right.wav> <stereo.wav>   two mono takes into one stereo file
-//   kestrova-wavtool compare <a.wav> <b.wav> <tolerance> <from> [<longer>]
+//   kestrova-wavtool compare <a.wav> <b.wav> <tolerance> <from> [<slack>]
 //       same channels and length, and from sample <from> on no sample apart by more than tolerance;
-//       with <longer>, a may run on past b's end by up to that many samples, which are not compared
+//       with <slack>, the lengths may differ by up to that many samples, and only the samples that
+//       both files have are compared
 // Files are read and written as 32-bit float, so neither step rounds a sample.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 
@@ -61,7 +63,7 @@ int join (const juce::File& left, const juce::File& right, const juce::File& out
     return writer != nullptr && writer->writeFromAudioSampleBuffer (stereo, 0, stereo.getNumSamples()) ? 0 : 1;
 }
 
-int compare (const juce::File& first, const juce::File& second, double tolerance, int from, int longer)
+int compare (const juce::File& first, const juce::File& second, double tolerance, int from, int slack)
 {
     juce::AudioBuffer<float> a, b;
     double rateA = 0.0, rateB = 0.0;
@@ -72,13 +74,14 @@ int compare (const juce::File& first, const juce::File& second, double tolerance
     std::cout << a.getNumChannels() << " and " << b.getNumChannels() << " channels, "
               << a.getNumSamples() << " and " << b.getNumSamples() << " samples\n";
 
-    const auto runOn = a.getNumSamples() - b.getNumSamples();
+    const auto common = std::min (a.getNumSamples(), b.getNumSamples());
 
-    if (a.getNumChannels() != b.getNumChannels() || runOn < 0 || runOn > longer || rateA != rateB
-        || from >= b.getNumSamples())
+    if (a.getNumChannels() != b.getNumChannels() || std::abs (a.getNumSamples() - b.getNumSamples()) > slack
+        || rateA != rateB || from >= common)
         return 1;
 
-    a.setSize (a.getNumChannels(), b.getNumSamples(), true);
+    a.setSize (a.getNumChannels(), common, true);
+    b.setSize (b.getNumChannels(), common, true);
 
     double largestDifference = 0.0, largestSample = 0.0;
     int differing = 0, lastDiffering = -1;
@@ -120,6 +123,6 @@ int main (int argc, char** argv)
         return compare (file (1), file (2), arguments[3].getDoubleValue(), arguments[4].getIntValue(),
                         arguments[5].getIntValue());
 
-    std::cerr << "usage: kestrova-wavtool join <left> <right> <stereo> | compare <a> <b> <tolerance> <from> [<longer>]\n";
+    std::cerr << "usage: kestrova-wavtool join <left> <right> <stereo> | compare <a> <b> <tolerance> <from> [<slack>]\n";
     return 2;
 }

@@ -47,5 +47,6 @@ if "$wavtool" compare "$work/take.wav" "$work/render.wav" 0 48000 > /dev/null; t
     exit 1
 fi
 # The same processor code on the same samples: bit-identical after the first second. Ardour 8's
-# export runs on a sample or two past the take's end (Ardour 7's ends with it); those are not compared.
+# export ends up to two samples before or after the take's end (Ardour 7's ends with it); only the
+# samples that both files have are compared.
 "$wavtool" compare "$work/ardour.wav" "$work/render.wav" 0 48000 16
