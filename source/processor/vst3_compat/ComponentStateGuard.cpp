@@ -224,10 +224,13 @@ void writeBankProgramCountAsZero (juce::MemoryBlock& state)
 {
     auto* bytes = static_cast<uint8_t*> (state.getData());
     const Span all { bytes, static_cast<int64_t> (state.getSize()) };
+
+    if (all.size < wrapperHeaderSize + bankHeaderSize)
+        return;
+
     const Span bank { bytes + wrapperHeaderSize, all.size - wrapperHeaderSize };
 
-    if (! (startsWith (all, "VstW") && all.size >= wrapperHeaderSize + bankHeaderSize
-           && bigEndianInt32 (bytes + 4) == wrapperHeaderSize - 8
+    if (! (startsWith (all, "VstW") && bigEndianInt32 (bytes + 4) == wrapperHeaderSize - 8
            && startsWith (bank, "CcnK") && startsWith ({ bank.data + 8, 4 }, "FBCh")))
         return;
 
