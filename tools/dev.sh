@@ -21,8 +21,10 @@ logs="$build/logs"
 # ccache finds its results again from another clone of the tree: paths are taken relative to the
 # tree, and the working folder (which debug information names) is left out of the hash.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-# The sanitizer builds: their reports need line tables only, and -O1 keeps stacks close to the source.
-sanitizer_optimisation="-O1 -gline-tables-only -DNDEBUG"
+# The clang sanitizer builds: reports and suppressions need line tables and the full names of
+# functions, inlined ones too (which line tables alone give unqualified); -O1 keeps stacks close to
+# the source.
+sanitizer_optimisation="-O1 -gline-tables-only -fdebug-info-for-profiling -DNDEBUG"
 
 # What building and running need.
 main_packages=(
@@ -139,7 +141,7 @@ run_tests() {
     # tests all under ThreadSanitizer, building only what the stress tests need. Built with clang,
     # whose runtime asks llvm-symbolizer: GCC's runtime symbolizes a module as it was first loaded
     # and loses its names once a host has unloaded and reloaded it, as JUCE 8's hosting does, and
-    # with them the suppressions that name JUCE's functions. Line tables are all that reports need.
+    # with them the suppressions that name JUCE's functions.
     local tsan_host="$root/build-tsan-host"
     [ -f "$tsan_host/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$tsan_host" -G Ninja \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" \

@@ -17,10 +17,11 @@ bash "$root/tools/dev.sh" packages
 # Every object also carries libFuzzer's coverage hooks, so that one build serves the tests and
 # the fuzzer; outside the fuzzer the sanitizer runtime answers the hooks and they cost little.
 # UndefinedBehaviorSanitizer's checks stay recoverable, so that its suppressions apply; every
-# report that is not suppressed still ends the program (halt_on_error below). Reports need line
-# tables only; -O1 keeps stacks close to the source.
+# report that is not suppressed still ends the program (halt_on_error below). Reports and
+# suppressions need line tables and the full names of functions, inlined ones too (which line
+# tables alone give unqualified); -O1 keeps stacks close to the source.
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
-optimisation="-O1 -gline-tables-only -DNDEBUG"
+optimisation="-O1 -gline-tables-only -fdebug-info-for-profiling -DNDEBUG"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation" \
