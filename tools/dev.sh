@@ -8,6 +8,7 @@
 #                       and the arm64 build under qemu)
 #   tools/dev.sh suite  the part of the test job that another Debian release repeats: install,
 #                       build everything and run the CTest suite
+#   tools/dev.sh build  the same without running the suite
 #   tools/dev.sh packages  only install what the test job needs
 # Both are idempotent: packages are installed only when missing and builds are incremental, in the
 # same build folder, so a test run after the main job compiles only what the tests add.
@@ -114,19 +115,25 @@ In a DAW (Ardour, REAPER, Bitwig Studio, Carla, ...): rescan plug-ins if it is o
 EOF
 }
 
-run_suite() {
+run_build() {
     install_packages "${main_packages[@]}" "${test_packages[@]}"
     configure "${test_options[@]}"
     cmake --build "$build" -j "$jobs"
+}
+
+run_suite() {
+    run_build
     (cd "$build" && ctest --output-on-failure -j "$jobs")
 }
 
 run_tests() {
-    # Debian 13's root and its packages download while this machine builds; its suite runs last.
+    # Debian 13's root, its packages and its build come in the background at the lowest priority,
+    # so that they take only what this machine's stages leave idle (downloads, tests, the fuzzer
+    # on one core); its suite runs last.
     install_packages "${main_packages[@]}" "${test_packages[@]}"
     mkdir -p "$logs"
-    bash "$root/tools/ci/trixie.sh" packages > "$logs/trixie-packages.log" 2>&1 &
-    local trixie_packages=$!
+    nice -n 19 bash "$root/tools/ci/trixie.sh" build > "$logs/trixie-build.log" 2>&1 &
+    local trixie_build=$!
 
     run_suite
 
@@ -161,7 +168,7 @@ run_tests() {
     bash "$root/tools/ci/arm64.sh"
 
     # The suite again on Debian 13, with JUCE 8 and Ardour 8.
-    wait "$trixie_packages" || { cat "$logs/trixie-packages.log" >&2; return 1; }
+    wait "$trixie_build" || { cat "$logs/trixie-build.log" >&2; return 1; }
     bash "$root/tools/ci/trixie.sh" suite
 }
 
@@ -169,6 +176,7 @@ case "$job" in
     main) run_main ;;
     test) run_tests ;;
     suite) run_suite ;;
+    build) run_build ;;
     packages) install_packages "${main_packages[@]}" "${test_packages[@]}" ;;
-    *) echo "usage: $0 main|test|suite|packages" >&2; exit 2 ;;
+    *) echo "usage: $0 main|test|suite|build|packages" >&2; exit 2 ;;
 esac

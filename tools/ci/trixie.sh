@@ -2,8 +2,8 @@
 # Builds and tests Kestrova on Debian 13 (JUCE 8, Ardour 8) in a trixie root made with
 # debootstrap, so that every change is built and tested against both Debian releases.
 #   tools/ci/trixie.sh [VERB]   runs "tools/dev.sh VERB" in the root: "suite" (the default) builds
-#                               everything and runs the CTest suite, "packages" only installs, and
-#                               "test" runs the whole test command there
+#                               everything and runs the CTest suite, "build" only builds, "packages"
+#                               only installs, and "test" runs the whole test command there
 # The root, its packages and its build folders are kept in /var/cache/kestrova/trixie, outside the
 # clone, so that only a fresh machine pays for creating it and later runs build incrementally.
 # On a Debian 13 machine the README's command already tests Debian 13, so there is nothing to add.
