@@ -157,8 +157,13 @@ run_tests() {
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
     cmake --build "$tsan_host" -j "$jobs" --target stress_tests
-    (cd "$tsan_host" && TSAN_OPTIONS="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt" \
-        ctest --output-on-failure -j "$jobs" -L stress)
+    # JUCE 8 leaves a mutex locked in every MessageManager::Lock that the message thread takes (see
+    # the suppressions); the deadlock detector counts each as still held and stops the process after
+    # 64. Under JUCE 8 its lock-order checks are off; races are still reported.
+    local tsan_options="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt"
+    ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source)" ge 8 \
+        || tsan_options+=" detect_deadlocks=0"
+    (cd "$tsan_host" && TSAN_OPTIONS="$tsan_options" ctest --output-on-failure -j "$jobs" -L stress)
 
     # The processor, host and render tests under AddressSanitizer and UndefinedBehaviorSanitizer,
     # then the state fuzzer for a bounded time.
