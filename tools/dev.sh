@@ -22,10 +22,7 @@ logs="$build/logs"
 # ccache finds its results again from another clone of the tree: paths are taken relative to the
 # tree, and the working folder (which debug information names) is left out of the hash.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-# The clang sanitizer builds: reports and suppressions need line tables and the full names of
-# functions, inlined ones too (which line tables alone give unqualified); -O1 keeps stacks close to
-# the source.
-sanitizer_optimisation="-O1 -gline-tables-only -fdebug-info-for-profiling -DNDEBUG"
+source "$root/tools/ci/sanitizer-optimisation.sh"
 
 # What building and running need.
 main_packages=(

@@ -17,15 +17,13 @@ bash "$root/tools/dev.sh" packages
 # Every object also carries libFuzzer's coverage hooks, so that one build serves the tests and
 # the fuzzer; outside the fuzzer the sanitizer runtime answers the hooks and they cost little.
 # UndefinedBehaviorSanitizer's checks stay recoverable, so that its suppressions apply; every
-# report that is not suppressed still ends the program (halt_on_error below). Reports and
-# suppressions need line tables and the full names of functions, inlined ones too (which line
-# tables alone give unqualified); -O1 keeps stacks close to the source.
+# report that is not suppressed still ends the program (halt_on_error below).
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
-optimisation="-O1 -gline-tables-only -fdebug-info-for-profiling -DNDEBUG"
+source "$root/tools/ci/sanitizer-optimisation.sh"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation" -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
     -DCMAKE_C_FLAGS="$sanitize -fsanitize=fuzzer-no-link" -DCMAKE_CXX_FLAGS="$sanitize -fsanitize=fuzzer-no-link" \
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 
