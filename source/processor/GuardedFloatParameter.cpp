@@ -29,7 +29,17 @@ void GuardedFloatParameter::valueChanged (float newValue)
     // Stores the previous value again at once, before any listener reads the NaN; the listeners
     // hear that value, and the host hears it from the message thread.
     juce::AudioParameterFloat::operator= (lastValue.load (std::memory_order_relaxed));
-    triggerAsyncUpdate();
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        mendHeld.store (true, std::memory_order_relaxed);
+}
+
+void GuardedFloatParameter::releaseHeldMend() noexcept
+{
+    if (mendHeld.load (std::memory_order_relaxed) && mendHeld.exchange (false, std::memory_order_relaxed))
+        triggerAsyncUpdate();
 }
 
 void GuardedFloatParameter::handleAsyncUpdate()

@@ -19,6 +19,9 @@ public:
                            const juce::AudioParameterFloatAttributes& attributes);
     ~GuardedFloatParameter() override;
 
+    // Called by the audio callback: sends the mend that valueChanged held back, if any.
+    void releaseHeldMend() noexcept;
+
 protected:
     void valueChanged (float newValue) override;
 
@@ -27,6 +30,12 @@ private:
 
     // The last value that was a number: what a NaN leaves in place.
     std::atomic<float> lastValue;
+
+    // A NaN that arrives on another thread than the message thread arrives inside a host's call
+    // into the plug-in's wrapper, and a wrapper may drop whatever the plug-in reports from any
+    // thread until that call is over (JUCE's LV2 wrapper does). Its mend waits for the next audio
+    // callback, which always comes after that call.
+    std::atomic<bool> mendHeld { false };
 };
 
 } // namespace kestrova

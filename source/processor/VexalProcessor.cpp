@@ -1,5 +1,6 @@
 #include "VexalProcessor.h"
 
+#include "GuardedFloatParameter.h"
 #include "ParameterLayout.h"
 #include "StateReader.h"
 #include "../editor/VexalEditor.h"
@@ -61,7 +62,10 @@ VexalProcessor::VexalProcessor()
     engine.setUp (48000.0f);
 
     for (auto* id : parameterIds::all)
+    {
         parameters.addParameterListener (id, this);
+        guardedParameters.push_back (dynamic_cast<GuardedFloatParameter*> (parameters.getParameter (id)));
+    }
 
     parameters.state = juce::ValueTree ("Kestrova");
 }
@@ -88,6 +92,9 @@ void VexalProcessor::releaseResources() {}
 
 void VexalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    for (auto* parameter : guardedParameters)
+        parameter->releaseHeldMend();
+
     processChannels (engine, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
                      activeInputs, activeOutputs, buffer.getNumSamples());
 }

@@ -7,6 +7,8 @@
 namespace kestrova
 {
 
+class GuardedFloatParameter;
+
 // The plug-in instance a host creates: buses, parameters, saved state and the audio callback
 // around one TransientEngine.
 class VexalProcessor : public juce::AudioProcessor,
@@ -65,6 +67,9 @@ private:
     void applyAmounts();
     void applyCrossovers();
     void applySensitivity();
+
+    // The parameters, for the audio callback to send the NaN mends they hold back.
+    std::vector<GuardedFloatParameter*> guardedParameters;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexalProcessor)
 };

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 using kestrova::VexalProcessor;
 
@@ -145,6 +148,61 @@ TEST (BadNormalisedValue, NaNIsAnsweredWithTheValueKept)
 
     ASSERT_FALSE (recorder.values.empty());
     EXPECT_EQ (recorder.values.back(), parameter->convertTo0to1 (320.0f));
+}
+
+// A wrapper may ignore what the plug-in reports while it is inside the host's call that set the
+// value, from any thread (JUCE's LV2 wrapper does). The answer to a NaN that came on the audio
+// thread must come after that call, which the next audio callback always does.
+TEST (BadNormalisedValue, NaNFromTheAudioThreadIsAnsweredAfterTheHostsCall)
+{
+    struct Wrapper : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float value) override
+        {
+            if (! insideHostCall)
+                heard.push_back (value);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        std::atomic<bool> insideHostCall { false };
+        std::vector<float> heard; // only the message thread adds to it once the call is over
+    } wrapper;
+
+    VexalProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    auto* parameter = processor.parameters.getParameter ("xo_freqSplit1");
+    setPlain (processor, "xo_freqSplit1", 320.0f);
+    processor.addListener (&wrapper);
+
+    std::atomic<bool> callOver { false };
+    std::thread audioThread ([&]
+    {
+        wrapper.insideHostCall = true;
+        parameter->setValueNotifyingHost (nan);
+
+        // Stays inside the call until the message thread has served whatever was posted so far.
+        std::atomic<bool> served { false };
+        juce::MessageManager::callAsync ([&served] { served = true; });
+        while (! served)
+            juce::Thread::sleep (1);
+
+        wrapper.insideHostCall = false;
+        callOver = true;
+    });
+
+    while (! callOver)
+        kestrova::test::runMessageLoopFor (1);
+    audioThread.join();
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+    kestrova::test::runMessageLoopFor (100);
+    processor.removeListener (&wrapper);
+
+    ASSERT_FALSE (wrapper.heard.empty());
+    EXPECT_EQ (wrapper.heard.back(), parameter->convertTo0to1 (320.0f));
 }
 
 TEST (BadPlainValue, NeverReachesTheEngine)
