@@ -21,7 +21,7 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 host_packages=(g++-aarch64-linux-gnu qemu-user-static binutils-aarch64-linux-gnu)
 # What the engine tests and the plug-in's shared code link, for arm64.
-arm64_packages=(libgtest-dev libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
+arm64_packages=(libgtest-dev libfreetype-dev libfontconfig-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
 
 install_packages() {
     local sudo="" missing=() package
