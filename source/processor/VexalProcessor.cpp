@@ -92,11 +92,17 @@ void VexalProcessor::releaseResources() {}
 
 void VexalProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    for (auto* parameter : guardedParameters)
-        parameter->releaseHeldMend();
-
+    releaseHeldMends();
     processChannels (engine, buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
                      activeInputs, activeOutputs, buffer.getNumSamples());
+}
+
+// A bypassed plug-in is still called every block, and the host's copy of a parameter is mended
+// while it is bypassed too.
+void VexalProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    releaseHeldMends();
+    juce::AudioProcessor::processBlockBypassed (buffer, midi);
 }
 
 double VexalProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -166,6 +172,12 @@ void VexalProcessor::parameterChanged (const juce::String& parameterID, float ne
     else if (parameterID == ids::lowCrossover)  { storeIn (lowCrossover);  applyCrossovers(); }
     else if (parameterID == ids::highCrossover) { storeIn (highCrossover); applyCrossovers(); }
     else if (parameterID == ids::sensitivity)   { storeIn (sensitivity);   applySensitivity(); }
+}
+
+void VexalProcessor::releaseHeldMends() noexcept
+{
+    for (auto* parameter : guardedParameters)
+        parameter->releaseHeldMend();
 }
 
 void VexalProcessor::applyAmounts()

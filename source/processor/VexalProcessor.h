@@ -24,6 +24,8 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlock;
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -67,6 +69,7 @@ private:
     void applyAmounts();
     void applyCrossovers();
     void applySensitivity();
+    void releaseHeldMends() noexcept;
 
     // The parameters, for the audio callback to send the NaN mends they hold back.
     std::vector<GuardedFloatParameter*> guardedParameters;

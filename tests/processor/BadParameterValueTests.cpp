@@ -152,7 +152,7 @@ TEST (BadNormalisedValue, NaNIsAnsweredWithTheValueKept)
 
 // A wrapper may ignore what the plug-in reports while it is inside the host's call that set the
 // value, from any thread (JUCE's LV2 wrapper does). The answer to a NaN that came on the audio
-// thread must come after that call, which the next audio callback always does.
+// thread must come after that call, which the next audio callback always does, bypassed or not.
 TEST (BadNormalisedValue, NaNFromTheAudioThreadIsAnsweredAfterTheHostsCall)
 {
     struct Wrapper : juce::AudioProcessorListener
@@ -166,43 +166,51 @@ TEST (BadNormalisedValue, NaNFromTheAudioThreadIsAnsweredAfterTheHostsCall)
 
         std::atomic<bool> insideHostCall { false };
         std::vector<float> heard; // only the message thread adds to it once the call is over
-    } wrapper;
+    };
 
-    VexalProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    auto* parameter = processor.parameters.getParameter ("xo_freqSplit1");
-    setPlain (processor, "xo_freqSplit1", 320.0f);
-    processor.addListener (&wrapper);
-
-    std::atomic<bool> callOver { false };
-    std::thread audioThread ([&]
+    for (const bool bypassed : { false, true })
     {
-        wrapper.insideHostCall = true;
-        parameter->setValueNotifyingHost (nan);
+        SCOPED_TRACE (bypassed ? "bypassed" : "processing");
+        Wrapper wrapper;
+        VexalProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        auto* parameter = processor.parameters.getParameter ("xo_freqSplit1");
+        setPlain (processor, "xo_freqSplit1", 320.0f);
+        processor.addListener (&wrapper);
 
-        // Stays inside the call until the message thread has served whatever was posted so far.
-        std::atomic<bool> served { false };
-        juce::MessageManager::callAsync ([&served] { served = true; });
-        while (! served)
-            juce::Thread::sleep (1);
+        std::atomic<bool> callOver { false };
+        std::thread audioThread ([&]
+        {
+            wrapper.insideHostCall = true;
+            parameter->setValueNotifyingHost (nan);
 
-        wrapper.insideHostCall = false;
-        callOver = true;
-    });
+            // Stays inside the call until the message thread has served whatever was posted so far.
+            std::atomic<bool> served { false };
+            juce::MessageManager::callAsync ([&served] { served = true; });
+            while (! served)
+                juce::Thread::sleep (1);
 
-    while (! callOver)
-        kestrova::test::runMessageLoopFor (1);
-    audioThread.join();
+            wrapper.insideHostCall = false;
+            callOver = true;
+        });
 
-    juce::AudioBuffer<float> buffer (2, 512);
-    buffer.clear();
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-    kestrova::test::runMessageLoopFor (100);
-    processor.removeListener (&wrapper);
+        while (! callOver)
+            kestrova::test::runMessageLoopFor (1);
+        audioThread.join();
 
-    ASSERT_FALSE (wrapper.heard.empty());
-    EXPECT_EQ (wrapper.heard.back(), parameter->convertTo0to1 (320.0f));
+        juce::AudioBuffer<float> buffer (2, 512);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (bypassed)
+            processor.processBlockBypassed (buffer, midi);
+        else
+            processor.processBlock (buffer, midi);
+        kestrova::test::runMessageLoopFor (100);
+        processor.removeListener (&wrapper);
+
+        ASSERT_FALSE (wrapper.heard.empty());
+        EXPECT_EQ (wrapper.heard.back(), parameter->convertTo0to1 (320.0f));
+    }
 }
 
 TEST (BadPlainValue, NeverReachesTheEngine)
