@@ -158,8 +158,9 @@ run_tests() {
     # the suppressions); the deadlock detector counts each as still held and stops the process after
     # 64. Under JUCE 8 its lock-order checks are off; races are still reported.
     local tsan_options="halt_on_error=1 history_size=7 suppressions=$root/tests/support/tsan-suppressions.txt"
-    ! dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source)" ge 8 \
-        || tsan_options+=" detect_deadlocks=0"
+    if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source)" ge 8; then
+        tsan_options+=" detect_deadlocks=0"
+    fi
     (cd "$tsan_host" && TSAN_OPTIONS="$tsan_options" ctest --output-on-failure -j "$jobs" -L stress)
 
     # The processor, host and render tests under AddressSanitizer and UndefinedBehaviorSanitizer,
