@@ -6,6 +6,13 @@ set(KESTROVA_LV2_URI "https://kestrova.audio/plugins/kestrova")
 
 juce_add_binary_data(KestrovaResources SOURCES ${PROJECT_SOURCE_DIR}/resources/logo.svg)
 
+# Windows hosts load VST3 only; the LV2 stays a Linux format.
+if(WIN32)
+    set(KESTROVA_FORMATS VST3 Standalone)
+else()
+    set(KESTROVA_FORMATS VST3 LV2 Standalone)
+endif()
+
 juce_add_plugin(Kestrova
     PRODUCT_NAME "Kestrova"
     COMPANY_NAME "Kestrova Audio"
@@ -15,7 +22,7 @@ juce_add_plugin(Kestrova
     VERSION 1.0.6
     PLUGIN_MANUFACTURER_CODE vRTQ
     PLUGIN_CODE Hv3k
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${KESTROVA_FORMATS}
     LV2URI "${KESTROVA_LV2_URI}"
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
@@ -87,9 +94,21 @@ target_sources(Kestrova_VST3 PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/GuardedComponent.cpp)
 
-# Export nothing from the module but its entry points.
-target_link_options(Kestrova_VST3 PRIVATE
-    "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")
+# Export nothing from the module but its entry points. On Windows only what is declared
+# dllexport is exported: the wrapper's renamed factory is left out.
+if(WIN32)
+    target_link_options(Kestrova_VST3 PRIVATE "-Wl,--exclude-symbols,JuceGetPluginFactory")
+else()
+    target_link_options(Kestrova_VST3 PRIVATE
+        "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")
+endif()
+
+# JUCE's plug-in targets link the system's image libraries on Linux only. Static FLAC on Windows
+# is declared without dllimport.
+if(WIN32)
+    kestrova_link_image_codecs(Kestrova)
+    target_compile_definitions(Kestrova PUBLIC JUCE_USE_OGGVORBIS=0 FLAC__NO_DLL)
+endif()
 
 # Clang links a sanitizer's runtime into executables only, so in a sanitizer build the modules
 # take its symbols from the host that loads them, against JUCE's rule of no undefined symbols.

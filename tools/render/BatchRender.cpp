@@ -4,6 +4,7 @@
 #include "FileRender.h"
 #include "ParameterSettings.h"
 #include "ProgressBar.h"
+#include "SystemQueries.h"
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +15,6 @@
 #include <numeric>
 #include <thread>
 
-#include <sched.h>
-
 namespace kestrova
 {
 namespace
@@ -23,17 +22,6 @@ namespace
 juce::String countText (size_t count, const char* noun)
 {
     return juce::String (count) + " " + noun + (count == 1 ? "" : "s");
-}
-
-int processorCores()
-{
-    // The cores this process may run on, which a container or taskset can narrow.
-    cpu_set_t cores;
-
-    if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
-        return juce::jmax (1, CPU_COUNT (&cores));
-
-    return juce::jmax (1, static_cast<int> (std::thread::hardware_concurrency()));
 }
 
 // A folder's audio files, by name; hidden ones, such as a render's unfinished output, are left out.
@@ -255,7 +243,7 @@ int renderBatch (const RenderOptions& options, const Console& console)
 
     const auto totalFrames = std::accumulate (items.begin(), items.end(), juce::int64 {},
                                               [] (auto sum, const auto& item) { return sum + item.frames; });
-    const auto jobs = std::min (static_cast<size_t> (options.jobs > 0 ? options.jobs : processorCores()), count);
+    const auto jobs = std::min (static_cast<size_t> (options.jobs > 0 ? options.jobs : availableCores()), count);
     const auto started = juce::Time::getMillisecondCounterHiRes();
     ProgressBar progress (console.err, console.showProgress);
     size_t next = 0, running = 0, done = 0, failures = 0;

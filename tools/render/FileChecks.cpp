@@ -1,8 +1,8 @@
 #include "FileChecks.h"
 
-#include <filesystem>
+#include "SystemQueries.h"
 
-#include <sys/stat.h>
+#include <filesystem>
 
 namespace kestrova
 {
@@ -31,14 +31,14 @@ juce::String checkOutputPath (const juce::File& file, const juce::StringArray& e
 
 std::string fileIdentity (const juce::File& file)
 {
+    if (const auto identity = fileSystemIdentity (file))
+        return "inode " + *identity;
+
+    // UTF-8 both ways: Windows' narrow paths are in the ANSI code page, which may lack a name's letters.
     const auto path = file.getFullPathName().toStdString();
-
-    if (struct stat status {}; stat (path.c_str(), &status) == 0)
-        return "inode " + std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino);
-
     std::error_code error;
-    const auto resolved = std::filesystem::weakly_canonical (path, error);
-    return "path " + (error ? path : resolved.string());
+    const auto resolved = std::filesystem::weakly_canonical (std::filesystem::u8path (path), error);
+    return "path " + (error ? path : resolved.u8string());
 }
 
 bool isSameFile (const juce::File& a, const juce::File& b)
