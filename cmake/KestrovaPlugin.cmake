@@ -87,17 +87,23 @@ endif()
 # restored component states without bounds). JUCE 8's wrapper stops unless told that no VST 2
 # version was released whose parameter IDs the VST3's would have to match; its VST3 parameter IDs
 # stay those of JUCE 7.0.5, which ignores the setting.
+set(KESTROVA_WRAPPER_DEFINITIONS GetPluginFactory=JuceGetPluginFactory JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1)
+# A Windows DLL exports whatever is declared dllexport, whatever else the linker is told; in the
+# wrapper's translation unit the declaration only keeps a function, and plugin-exports.def names
+# the module's entry points.
+if(WIN32)
+    list(APPEND KESTROVA_WRAPPER_DEFINITIONS dllexport=used)
+endif()
 set_source_files_properties(
     "${JUCE_MODULES_DIR}/juce_audio_plugin_client/juce_audio_plugin_client_VST3.cpp"
-    PROPERTIES COMPILE_DEFINITIONS "GetPluginFactory=JuceGetPluginFactory;JUCE_IGNORE_VST3_MISMATCHED_PARAMETER_ID_WARNING=1")
+    PROPERTIES COMPILE_DEFINITIONS "${KESTROVA_WRAPPER_DEFINITIONS}")
 target_sources(Kestrova_VST3 PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/CompatibilityFactory.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/GuardedComponent.cpp)
 
-# Export nothing from the module but its entry points. On Windows only what is declared
-# dllexport is exported: the wrapper's renamed factory is left out.
+# Export nothing from the module but its entry points.
 if(WIN32)
-    target_link_options(Kestrova_VST3 PRIVATE "-Wl,--exclude-symbols,JuceGetPluginFactory")
+    target_sources(Kestrova_VST3 PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.def)
 else()
     target_link_options(Kestrova_VST3 PRIVATE
         "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/plugin-exports.map")

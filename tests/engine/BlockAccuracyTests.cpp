@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -207,6 +209,21 @@ TEST_P (BlockPath, GivesTheSameOutputForEveryBlockSize)
     }
 }
 
+// With KESTROVA_BLOCK_PATH_OUTPUT set to a folder, each build's output is written there as raw
+// floats (left, then right), so that builds for other systems can be compared with this one's.
+void writeForComparison (const char* caseName, const char* build, const Output& out)
+{
+    const char* folder = std::getenv ("KESTROVA_BLOCK_PATH_OUTPUT");
+
+    if (folder == nullptr)
+        return;
+
+    std::ofstream file (std::string (folder) + "/" + caseName + "-" + build + ".f32", std::ios::binary);
+    for (const auto* channel : { &out.left, &out.right })
+        file.write (reinterpret_cast<const char*> (channel->data()), (std::streamsize) (channel->size() * sizeof (float)));
+    ASSERT_TRUE (file.good()) << folder;
+}
+
 // The block path is built for several instruction sets; every one that this CPU runs must give
 // the same output bit for bit, so that the machine a song is rendered on changes nothing. On
 // x86-64 the portable build (the one arm64 runs) is held to the baseline build too.
@@ -220,12 +237,13 @@ TEST_P (BlockPath, GivesTheSameOutputOnEveryInstructionSet)
     {
         const auto out = blockPath (GetParam(), signal, { 512 }, process);
         EXPECT_TRUE (out.left == chosen.left && out.right == chosen.right) << name;
+        writeForComparison (GetParam().name, name, out);
         ++compared;
     };
 
     compare ("portable", kestrova::processBlockPortable);
 #if defined(__x86_64__)
-    compare ("baseline x86-64", kestrova::processBlockBaseline);
+    compare ("baseline", kestrova::processBlockBaseline);
     if (__builtin_cpu_supports ("avx2"))
         compare ("AVX2", kestrova::processBlockAvx2);
     if (__builtin_cpu_supports ("avx512f"))

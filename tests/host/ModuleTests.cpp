@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace kestrova
 {
@@ -120,7 +119,7 @@ protected:
 
 TEST_F (ModuleTest, ExportsOnlyTheEntryPoints)
 {
-    for (auto* name : { "GetPluginFactory", "ModuleEntry", "ModuleExit" })
+    for (auto* name : { "GetPluginFactory", moduleEntryName, moduleExitName })
         EXPECT_NE (module.findExport (name), nullptr) << name;
 
     // The wrapper's own factory entry point is renamed and must stay internal, as must the rest.
@@ -232,9 +231,9 @@ TEST_F (ModuleTest, OnlyTheCompatibilityClassWritesCompatibility)
 // must neither lose JUCE's factory while a reference is held nor keep a dead one afterwards.
 TEST (ModuleLifetime, FactoryWorksAfterEveryReferenceWasReleased)
 {
-    // Keeps the shared object mapped, so its static state survives between the two modules.
-    auto* pinned = dlopen (vst3BinaryPath (KESTROVA_VST3_BUNDLE).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE (pinned, nullptr) << dlerror();
+    // Keeps the module loaded, so its static state survives between the two modules.
+    const SharedLibrary pinned { vst3BinaryPath (KESTROVA_VST3_BUNDLE) };
+    ASSERT_TRUE (pinned.isLoaded()) << pinned.getError();
 
     for (int round = 0; round < 2; ++round)
     {
@@ -259,8 +258,6 @@ TEST (ModuleLifetime, FactoryWorksAfterEveryReferenceWasReleased)
 
         EXPECT_TRUE (first.getCompatibilityJson (compatibilityClassId().data()));
     }
-
-    dlclose (pinned);
 }
 
 } // namespace

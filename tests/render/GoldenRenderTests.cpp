@@ -11,8 +11,13 @@ using namespace kestrova::test;
 namespace
 {
 // Stored outputs of the processor for short stimuli at fixed settings. After a deliberate change
-// of the sound, run the tests with KESTROVA_REGENERATE_GOLDEN=1 to rewrite them, and review.
-const juce::File goldenFolder (KESTROVA_GOLDEN_DIR);
+// of the sound, run the tests with KESTROVA_REGENERATE_GOLDEN=1 to rewrite them, and review. With
+// KESTROVA_GOLDEN_DIR set, that folder is read or written instead: builds for other systems write
+// their renders there to be compared with this one's, bit for bit.
+const juce::File goldenFolder = [] {
+    const auto* folder = std::getenv ("KESTROVA_GOLDEN_DIR");
+    return juce::File (folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String (KESTROVA_GOLDEN_DIR));
+}();
 
 // On one machine a render is bit-identical (fixed single/double steps, no FP contraction); 1e-6
 // only leaves room for another libm rounding logf/expf/powf one ulp apart (an ulp is at most

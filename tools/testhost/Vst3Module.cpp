@@ -8,8 +8,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <dlfcn.h>
-#include <sys/utsname.h>
+#if ! JUCE_WINDOWS
+ #include <sys/utsname.h>
+#endif
 
 namespace kestrova
 {
@@ -80,34 +81,41 @@ std::optional<Info> queryClass (Factory* factory, tresult (PLUGIN_API Factory::*
 }
 } // namespace
 
-Vst3Module::Vst3Module (const std::string& bundlePath)
-{
-    const auto binaryPath = vst3BinaryPath (bundlePath);
-    handle = dlopen (binaryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+#if JUCE_WINDOWS
+const char* const moduleEntryName = "InitDll";
+const char* const moduleExitName = "ExitDll";
+#else
+const char* const moduleEntryName = "ModuleEntry";
+const char* const moduleExitName = "ModuleExit";
+#endif
 
-    if (handle == nullptr)
+Vst3Module::Vst3Module (const std::string& bundlePath)
+    : library (vst3BinaryPath (bundlePath))
+{
+    if (! library.isLoaded())
     {
-        error = "cannot open " + binaryPath + ": " + dlerror();
+        error = "cannot open " + vst3BinaryPath (bundlePath) + ": " + library.getError();
         return;
     }
 
-    using EntryFunction = bool (*) (void*);
     using FactoryFunction = IPluginFactory* (PLUGIN_API*) ();
-
-    const auto moduleEntry = reinterpret_cast<EntryFunction> (findExport ("ModuleEntry"));
     const auto getPluginFactory = reinterpret_cast<FactoryFunction> (findExport ("GetPluginFactory"));
 
-    if (moduleEntry == nullptr || getPluginFactory == nullptr)
+    if (findExport (moduleEntryName) == nullptr || getPluginFactory == nullptr)
     {
-        error = "the module does not export ModuleEntry and GetPluginFactory";
+        error = std::string ("the module does not export ") + moduleEntryName + " and GetPluginFactory";
         return;
     }
 
-    entered = moduleEntry (handle);
+#if JUCE_WINDOWS
+    entered = reinterpret_cast<bool (*)()> (findExport (moduleEntryName))();
+#else
+    entered = reinterpret_cast<bool (*) (void*)> (findExport (moduleEntryName)) (library.getNativeHandle());
+#endif
 
     if (! entered)
     {
-        error = "ModuleEntry failed";
+        error = std::string (moduleEntryName) + " failed";
         return;
     }
 
@@ -130,11 +138,8 @@ Vst3Module::~Vst3Module()
             held->release();
 
     if (entered)
-        if (const auto moduleExit = reinterpret_cast<bool (*)()> (findExport ("ModuleExit")))
+        if (const auto moduleExit = reinterpret_cast<bool (*)()> (findExport (moduleExitName)))
             moduleExit();
-
-    if (handle != nullptr)
-        dlclose (handle);
 }
 
 bool Vst3Module::isLoaded() const
@@ -149,7 +154,7 @@ const std::string& Vst3Module::getError() const
 
 void* Vst3Module::findExport (const char* name) const
 {
-    return handle != nullptr ? dlsym (handle, name) : nullptr;
+    return library.findExport (name);
 }
 
 std::optional<PFactoryInfo> Vst3Module::getFactoryInfo() const
@@ -203,16 +208,17 @@ std::optional<std::string> Vst3Module::getCompatibilityJson (const TUID classId)
 
 std::string vst3BinaryPath (const std::string& bundlePath)
 {
-    const auto bundle = juce::File (bundlePath);
+    const auto bundle = juce::File (juce::String::fromUTF8 (bundlePath.c_str()));
 
+#if JUCE_WINDOWS
+    const auto binary = juce::String ("x86_64-win/") + bundle.getFileName();
+#else
     utsname system {};
     uname (&system);
+    const auto binary = juce::String (system.machine) + "-linux/" + bundle.getFileNameWithoutExtension() + ".so";
+#endif
 
-    return bundle.getChildFile ("Contents")
-        .getChildFile (juce::String (system.machine) + "-linux")
-        .getChildFile (bundle.getFileNameWithoutExtension() + ".so")
-        .getFullPathName()
-        .toStdString();
+    return bundle.getChildFile ("Contents").getChildFile (binary).getFullPathName().toStdString();
 }
 
 std::string toHexString (const TUID id)

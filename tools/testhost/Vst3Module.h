@@ -5,14 +5,16 @@
 #include <pluginterfaces/base/ipluginbase.h>
 #pragma GCC diagnostic pop
 
+#include "SharedLibrary.h"
+
 #include <optional>
 #include <string>
 
 namespace kestrova
 {
 
-// A VST3 module opened the way a host scans one: the shared object inside the bundle is loaded
-// with dlopen, entered with ModuleEntry, and asked for its factory and class descriptions through
+// A VST3 module opened the way a host scans one: the shared object (Linux) or DLL (Windows) inside
+// the bundle is loaded, entered with the system's entry function, and asked for its factory and class descriptions through
 // the VST3 interfaces alone. Nothing of the module is instantiated except what a caller asks for.
 class Vst3Module
 {
@@ -44,7 +46,7 @@ public:
     std::optional<std::string> getCompatibilityJson (const Steinberg::TUID classId) const;
 
 private:
-    void* handle = nullptr;
+    SharedLibrary library;
     Steinberg::IPluginFactory* factory = nullptr;
     Steinberg::IPluginFactory2* factory2 = nullptr;
     Steinberg::IPluginFactory3* factory3 = nullptr;
@@ -52,7 +54,13 @@ private:
     std::string error;
 };
 
-// Where a Linux ".vst3" bundle keeps its shared object: "Contents/<machine>-linux/<name>.so".
+// The module's entry and exit functions: ModuleEntry and ModuleExit on Linux, InitDll and ExitDll
+// on Windows.
+extern const char* const moduleEntryName;
+extern const char* const moduleExitName;
+
+// Where a ".vst3" bundle keeps its module: "Contents/<machine>-linux/<name>.so" on Linux,
+// "Contents/x86_64-win/<name>.vst3" on Windows.
 std::string vst3BinaryPath (const std::string& bundlePath);
 
 // A class identifier as 32 upper-case hexadecimal digits, byte by byte.

@@ -1,6 +1,6 @@
 // kestrova-testhost: prints what a host reads from a VST3 bundle, first from the raw module
 // (factory and class descriptions, compatibility JSON), then from an instance created through
-// JUCE's VST3 hosting (buses and parameters).
+// JUCE's VST3 hosting (buses and parameters, with their IDs, texts and ranges).
 
 #include "PluginLoading.h"
 #include "Vst3Module.h"
@@ -62,9 +62,15 @@ int printInstance (const juce::String& bundlePath)
               << instance->getTotalNumOutputChannels() << " out\n";
 
     for (auto* parameter : instance->getParameters())
+    {
+        const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
         std::cout << "  parameter " << parameter->getParameterIndex() << ": " << parameter->getName (100)
-                  << " = " << parameter->getCurrentValueAsText() << " (default "
-                  << parameter->getText (parameter->getDefaultValue(), 100) << ")\n";
+                  << " (ID " << (hosted != nullptr ? hosted->getParameterID() : juce::String()) << ") = "
+                  << parameter->getCurrentValueAsText() << " (default "
+                  << parameter->getText (parameter->getDefaultValue(), 100) << ", range "
+                  << parameter->getText (0.0f, 100) << " to " << parameter->getText (1.0f, 100) << ", "
+                  << parameter->getNumSteps() << " steps)\n";
+    }
 
     return 0;
 }

@@ -1,0 +1,76 @@
+# The Windows build's tests (tools/ci/windows.sh): the programs run under Wine, through the
+# toolchain's emulator, in the Wine prefix that WINEPREFIX names; the scripts run on the build
+# machine and compare the Windows build with the Linux build in KESTROVA_LINUX_BUILD.
+
+set(KESTROVA_LINUX_BUILD "" CACHE PATH "The Linux build of the same tree, for the comparisons with it")
+set(KESTROVA_ARTEFACTS_DIR ${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>)
+set(KESTROVA_WINDOWS_VST3 ${KESTROVA_ARTEFACTS_DIR}/VST3/Kestrova.vst3)
+
+# Wine shows the build machine's root as drive Z:, and JUCE takes "/" as a separator there.
+function(kestrova_wine_path path result)
+    set(${result} "Z:${path}" PARENT_SCOPE)
+endfunction()
+kestrova_wine_path(${KESTROVA_WINDOWS_VST3} vst3_bundle)
+kestrova_wine_path(${CMAKE_CURRENT_SOURCE_DIR}/host/states saved_states)
+kestrova_wine_path(${CMAKE_CURRENT_BINARY_DIR} test_output)
+kestrova_wine_path(${CMAKE_CURRENT_SOURCE_DIR}/golden golden)
+
+# The built VST3 bundle as Windows hosts load it, through our own test host: identity, parameters,
+# state both ways, processing, bad values and damaged states. LV2 is a Linux format.
+add_executable(host_tests
+    host/ComponentStateGuardTests.cpp
+    host/ModuleTests.cpp
+    host/WrapperIdentityTests.cpp
+    host/WrapperStateTests.cpp
+    host/HostedBadInputTests.cpp
+    support/JuceTestMain.cpp)
+kestrova_use_testhost(host_tests)
+target_compile_definitions(host_tests PRIVATE
+    KESTROVA_VST3_BUNDLE="${vst3_bundle}"
+    KESTROVA_SAVED_STATES_DIR="${saved_states}"
+    KESTROVA_TEST_OUTPUT_DIR="${test_output}")
+target_link_libraries(host_tests PRIVATE GTest::gtest)
+add_dependencies(host_tests Kestrova_VST3)
+gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS host)
+
+# The render command's pieces, its end-to-end behaviour and the golden renders.
+add_executable(render_tests
+    render/BatchRenderTests.cpp
+    render/CommandLineTests.cpp
+    render/GoldenRenderTests.cpp
+    render/ParameterSettingsTests.cpp
+    render/ProgressBarTests.cpp
+    render/RenderCommandTests.cpp
+    render/RenderTestSupport.cpp
+    support/JuceTestMain.cpp)
+kestrova_use_shared_code(render_tests)
+target_link_libraries(render_tests PRIVATE kestrova_render GTest::gtest)
+target_compile_definitions(render_tests PRIVATE KESTROVA_GOLDEN_DIR="${golden}")
+gtest_discover_tests(render_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS render)
+
+set(windows_scripts ${CMAKE_CURRENT_SOURCE_DIR}/windows)
+set(objdump x86_64-w64-mingw32-objdump)
+set(windows_binaries
+    ${KESTROVA_WINDOWS_VST3}/Contents/x86_64-win/Kestrova.vst3
+    ${KESTROVA_ARTEFACTS_DIR}/Standalone/Kestrova.exe
+    $<TARGET_FILE:kestrova-render>)
+
+add_test(NAME Windows.BinariesImportOnlySystemDlls
+    COMMAND ${windows_scripts}/imports-only-system-dlls.sh ${objdump} ${windows_binaries})
+add_test(NAME Windows.WideVectorsAreNeverMovedAlignedOnTheStack
+    COMMAND ${windows_scripts}/no-aligned-wide-stack-moves.sh ${objdump}
+            $<TARGET_OBJECTS:kestrova_engine> ${windows_binaries})
+add_test(NAME Windows.StandaloneShowsEditorAndQuits
+    COMMAND ${windows_scripts}/standalone-start-and-quit.sh ${KESTROVA_ARTEFACTS_DIR}/Standalone/Kestrova.exe)
+set_tests_properties(Windows.StandaloneShowsEditorAndQuits PROPERTIES TIMEOUT 180)
+
+if(KESTROVA_LINUX_BUILD)
+    add_test(NAME Windows.IdentityMatchesLinux
+        COMMAND ${windows_scripts}/identity-matches-linux.sh
+                ${KESTROVA_LINUX_BUILD}/tools/testhost/kestrova-testhost
+                ${KESTROVA_LINUX_BUILD}/Kestrova_artefacts/Release/VST3/Kestrova.vst3
+                $<TARGET_FILE:kestrova-testhost> ${KESTROVA_WINDOWS_VST3})
+    add_test(NAME Windows.RendersMatchLinux
+        COMMAND ${windows_scripts}/renders-match-linux.sh ${KESTROVA_LINUX_BUILD} ${CMAKE_BINARY_DIR})
+    set_tests_properties(Windows.IdentityMatchesLinux Windows.RendersMatchLinux PROPERTIES TIMEOUT 300)
+endif()
