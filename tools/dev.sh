@@ -4,8 +4,8 @@
 #                       standalone app and the render command, install the plug-in for this user
 #                       and render the demo clip through it
 #   tools/dev.sh test   install the test tools as well, build everything (our warnings are errors)
-#                       and run every test (including ThreadSanitizer builds, a short fuzzing run
-#                       and the arm64 build under qemu)
+#                       and run every test (including ThreadSanitizer builds, a short fuzzing run,
+#                       the arm64 build under qemu and the Windows build under Wine)
 #   tools/dev.sh suite  the part of the test job that another Debian release repeats: install,
 #                       build everything and run the CTest suite
 #   tools/dev.sh build  the same without running the suite
@@ -169,6 +169,10 @@ run_tests() {
 
     # Cross-built for arm64: engine tests under qemu, the render tool against the x86-64 render.
     bash "$root/tools/ci/arm64.sh"
+
+    # Cross-built for Windows (Debian 12 only): its tests under Wine, its renders against ours, the
+    # installer.
+    bash "$root/tools/ci/windows.sh"
 
     # The suite again on Debian 13, with JUCE 8 and Ardour 8.
     wait "$trixie_build" || { cat "$logs/trixie-build.log" >&2; return 1; }

@@ -10,7 +10,6 @@
 #include <array>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 
 namespace kestrova
 {
@@ -83,11 +82,16 @@ std::string hexOf (const std::array<char, 16>& id)
     return hex;
 }
 
+// A class ID that the module answered, in the byte order of its 32 digits.
 std::array<char, 16> idOf (const Steinberg::TUID cid)
 {
-    std::array<char, 16> id {};
-    std::memcpy (id.data(), cid, id.size());
-    return id;
+    return bytesFromHex (toHexString (cid));
+}
+
+// What a host passes to the factory for a class ID: the TUID of this system.
+std::array<char, 16> tuidOf (const std::array<char, 16>& id)
+{
+    return tuidFromHexString (hexOf (id));
 }
 
 struct ExpectedClass
@@ -214,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P (Classes, ModuleClassTest, testing::Values (0, 1, 2));
 // store and compare the text, so its bytes (spacing, upper-case digits) are fixed.
 TEST_F (ModuleTest, CompatibilityClassNamesTheAudioModuleAsReplacementOfItsVst2Identity)
 {
-    const auto json = module.getCompatibilityJson (compatibilityClassId().data());
+    const auto json = module.getCompatibilityJson (tuidOf (compatibilityClassId()).data());
     ASSERT_TRUE (json);
 
     const auto audioModuleId = hexOf (vst2DerivedClassId ("VST"));
@@ -224,7 +228,7 @@ TEST_F (ModuleTest, CompatibilityClassNamesTheAudioModuleAsReplacementOfItsVst2I
 TEST_F (ModuleTest, OnlyTheCompatibilityClassWritesCompatibility)
 {
     for (const auto& expected : { expectedClasses[0], expectedClasses[1] })
-        EXPECT_FALSE (module.getCompatibilityJson (expected.id.data())) << expected.category;
+        EXPECT_FALSE (module.getCompatibilityJson (tuidOf (expected.id).data())) << expected.category;
 }
 
 // A host may take the factory several times and release it completely between scans; the module
@@ -256,7 +260,7 @@ TEST (ModuleLifetime, FactoryWorksAfterEveryReferenceWasReleased)
             EXPECT_EQ (hexOf (idOf (info->cid)), hexOf (expectedClasses[static_cast<size_t> (index)].id));
         }
 
-        EXPECT_TRUE (first.getCompatibilityJson (compatibilityClassId().data()));
+        EXPECT_TRUE (first.getCompatibilityJson (tuidOf (compatibilityClassId()).data()));
     }
 }
 

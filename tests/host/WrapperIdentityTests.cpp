@@ -28,8 +28,7 @@ const ExpectedParameter expectedParameters[] {
 TEST (WrapperIdentity, JuceFindsOnePluginInTheBundle)
 {
     juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, KESTROVA_VST3_BUNDLE);
+    const auto types = findPluginTypes (format, KESTROVA_VST3_BUNDLE);
 
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Kestrova");

@@ -8,8 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
-#include <stdexcept>
 
 namespace kestrova::test
 {
@@ -153,19 +153,20 @@ std::map<juce::String, juce::int64> contentsOf (const juce::File& folder)
 
 namespace
 {
-// mkdtemp picks the name and creates the folder in one step, so test processes running side by
-// side can never end up sharing (and deleting) one folder.
+// Creating a folder fails where the name exists already, so test processes running side by side
+// can never end up sharing (and deleting) one folder.
 juce::File makeUniqueFolder()
 {
-    auto path = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("kestrova-render-test-XXXXXX")
-                    .getFullPathName()
-                    .toStdString();
+    const auto temporary = std::filesystem::u8path (
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getFullPathName().toStdString());
 
-    if (mkdtemp (path.data()) == nullptr)
-        throw std::runtime_error ("cannot create a temporary folder");
+    for (;;)
+    {
+        const auto folder = temporary / ("kestrova-render-test-" + juce::Uuid().toString().substring (0, 12).toStdString());
 
-    return juce::File (path);
+        if (std::filesystem::create_directory (folder))
+            return juce::File (juce::String::fromUTF8 (folder.u8string().c_str()));
+    }
 }
 } // namespace
 

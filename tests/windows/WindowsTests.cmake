@@ -48,6 +48,12 @@ target_link_libraries(render_tests PRIVATE kestrova_render GTest::gtest)
 target_compile_definitions(render_tests PRIVATE KESTROVA_GOLDEN_DIR="${golden}")
 gtest_discover_tests(render_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS render)
 
+# Wine makes every window, JUCE's hidden message windows too, on an X display: without one they
+# are silently missing and no message a plug-in posts is ever delivered. Each test process gets an
+# X session of its own unless DISPLAY is set (tools/ci/windows.sh runs them all in one).
+set_target_properties(host_tests render_tests PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/support/run-with-xvfb.sh;${PROJECT_SOURCE_DIR}/cmake/wine64.sh")
+
 set(windows_scripts ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(objdump x86_64-w64-mingw32-objdump)
 set(windows_binaries
@@ -59,7 +65,7 @@ add_test(NAME Windows.BinariesImportOnlySystemDlls
     COMMAND ${windows_scripts}/imports-only-system-dlls.sh ${objdump} ${windows_binaries})
 add_test(NAME Windows.WideVectorsAreNeverMovedAlignedOnTheStack
     COMMAND ${windows_scripts}/no-aligned-wide-stack-moves.sh ${objdump}
-            $<TARGET_OBJECTS:kestrova_engine> ${windows_binaries})
+            $<TARGET_FILE:kestrova_engine> ${windows_binaries})
 add_test(NAME Windows.StandaloneShowsEditorAndQuits
     COMMAND ${windows_scripts}/standalone-start-and-quit.sh ${KESTROVA_ARTEFACTS_DIR}/Standalone/Kestrova.exe)
 set_tests_properties(Windows.StandaloneShowsEditorAndQuits PROPERTIES TIMEOUT 180)

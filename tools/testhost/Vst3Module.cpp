@@ -223,7 +223,18 @@ std::string vst3BinaryPath (const std::string& bundlePath)
 
 std::string toHexString (const TUID id)
 {
-    return juce::String::toHexString (id, 16, 0).toUpperCase().toStdString();
+    char8 text[33] {};
+    FUID::fromTUID (id).toString (text);
+    return text;
+}
+
+std::array<char, 16> tuidFromHexString (const std::string& hex)
+{
+    FUID id;
+    id.fromString (hex.c_str());
+    std::array<char, 16> tuid {};
+    id.toTUID (tuid.data());
+    return tuid;
 }
 
 std::string toUtf8 (const char16* text)

@@ -7,6 +7,7 @@
 
 #include "SharedLibrary.h"
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -63,8 +64,12 @@ extern const char* const moduleExitName;
 // "Contents/x86_64-win/<name>.vst3" on Windows.
 std::string vst3BinaryPath (const std::string& bundlePath);
 
-// A class identifier as 32 upper-case hexadecimal digits, byte by byte.
+// A class identifier as 32 upper-case hexadecimal digits, as hosts store it: the same on every
+// system, though Windows keeps a TUID's first three fields in COM's little-endian byte order.
 std::string toHexString (const Steinberg::TUID id);
+
+// The TUID of this system for a class identifier given as 32 hexadecimal digits.
+std::array<char, 16> tuidFromHexString (const std::string& hex);
 
 // A zero-terminated UTF-16 string of the VST3 interfaces as UTF-8.
 std::string toUtf8 (const Steinberg::char16* text);

@@ -17,7 +17,6 @@
 #include "IPluginCompatibility.h"
 #include "RefCounted.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -45,18 +44,13 @@ void describeCompatibilityClass (ClassInfo& own)
     own.subCategories[0] = 0;
 }
 
+// A class ID as hosts write it: 32 upper-case hexadecimal digits, the same on every system,
+// though Windows keeps a TUID's first three fields in COM's little-endian byte order.
 std::string toHex (const TUID id)
 {
-    std::string hex;
-
-    for (int i = 0; i < 16; ++i)
-    {
-        char digits[3];
-        std::snprintf (digits, sizeof (digits), "%02X", static_cast<unsigned char> (id[i]));
-        hex += digits;
-    }
-
-    return hex;
+    char8 text[33] {};
+    FUID::fromTUID (id).toString (text);
+    return text;
 }
 
 // Names the audio module as the replacement of the VST 2 plug-in whose ID it carries: with the

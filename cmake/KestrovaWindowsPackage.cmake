@@ -1,1 +1,0 @@
-# Windows: the installer and the zip of the VST3 bundle (tools/ci/windows.sh package).

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Cross-builds Kestrova for 64-bit Windows with Debian 12's MinGW-w64 and tests it under Wine.
+#   tools/ci/windows.sh           builds what the tests need in build-win64/ and runs them in a fresh
+#                                 Wine prefix: engine, host and render tests, the comparisons with
+#                                 the Linux build in build/ (tools/dev.sh test builds that first),
+#                                 DLL imports, wide vector moves, the standalone app, the installer
+#   tools/ci/windows.sh package   the installer and the zip of the VST3 bundle, in build-win64/package
+# JUCE 8 (Debian 13) has no MinGW-w64 support: there the stage says so and does nothing.
+# Debian ships no MinGW builds of libjpeg, libpng and libFLAC, which Debian's JUCE takes from the
+# system: they are cross-built from Debian's own sources once, into /var/cache/kestrova/win64-deps.
+# Idempotent: packages are installed when missing and builds are incremental.
+set -euo pipefail
+
+job="${1:-test}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="$root/build-win64"
+linux_build="$root/build"
+deps="/var/cache/kestrova/win64-deps"
+jobs="$(nproc)"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
+if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source 2>/dev/null || echo 0)" ge 8; then
+    echo "Windows stage skipped: JUCE 8 (Debian 13) has no MinGW-w64 support; Debian 12's JUCE 7.0.5 builds for Windows"
+    exit 0
+fi
+
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis zip xvfb xauth xdotool
+    openbox x11-apps netpbm)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+    echo "Windows: installing ${#missing[@]} Debian packages"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+        --no-install-recommends "${missing[@]}" > /dev/null
+fi
+
+# Debian's source packages, from the same archives as this machine's binary packages: a private
+# copy of apt's source lists with deb-src in place of deb, and lists of its own.
+fetch_sources() {
+    local apt_dir="$deps/apt"
+    $sudo mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache"
+    [ ! -f /etc/apt/sources.list ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list \
+        | $sudo tee "$apt_dir/sources.list" > /dev/null
+    $sudo touch "$apt_dir/sources.list"
+    local file
+    for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+        [ -f "$file" ] || continue
+        sed -e 's/^[[:space:]]*deb[[:space:]]/deb-src /' -e 's/^Types:.*/Types: deb-src/' "$file" \
+            | $sudo tee "$apt_dir/sources.list.d/$(basename "$file")" > /dev/null
+    done
+    apt_source=(apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+        -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+    $sudo "${apt_source[@]}" update -qq
+}
+
+# Cross-builds one source package's library with CMake into the prefix, once per version.
+build_library() {
+    local package="$1"
+    shift
+    local version stamp
+    version="$("${apt_source[@]}" source --print-uris "$package" 2>/dev/null | sed -n "s/^'[^']*' ${package}_\(.*\)\.dsc .*/\1/p")"
+    stamp="$deps/stamps/$package-${version:?no source of $package}"
+    [ ! -f "$stamp" ] || return 0
+
+    echo "Windows: cross-building $package $version"
+    local work="$deps/work/$package"
+    $sudo rm -rf "$work"
+    $sudo mkdir -p "$work" "$deps/stamps"
+    (cd "$work" && $sudo "${apt_source[@]}" source -qq "$package=$version" > source.log 2>&1) \
+        || { cat "$work/source.log"; exit 1; }
+    local source
+    source="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
+    $sudo cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" -DKESTROVA_WINDOWS_DEPS="$deps/prefix" \
+        -DCMAKE_INSTALL_PREFIX="$deps/prefix" "$@" > "$work/build.log" 2>&1 \
+        && $sudo cmake --build "$work/build" -j "$jobs" >> "$work/build.log" 2>&1 \
+        && $sudo cmake --install "$work/build" >> "$work/build.log" 2>&1 \
+        || { tail -n 30 "$work/build.log"; exit 1; }
+    echo "$package" | $sudo tee "$stamp" > /dev/null
+}
+
+build_dependencies() {
+    fetch_sources
+    # JUCE compiles with JPEG_INTERNALS, which needs jpegint.h, a header that only Debian's own
+    # package installs.
+    build_library libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF
+    $sudo cp "$(find "$deps/work/libjpeg-turbo" -maxdepth 2 -name jpegint.h | head -n 1)" "$deps/prefix/include/"
+    build_library libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+    # The FLAC library alone, without Ogg; MinGW's stack protector and fortified sources need
+    # libssp, which the plug-in would then have to carry.
+    build_library flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+        -DBUILD_DOCS=OFF -DINSTALL_MANPAGES=OFF -DWITH_OGG=OFF -DWITH_STACK_PROTECTOR=OFF -DWITH_FORTIFY_SOURCE=OFF
+}
+
+configure() {
+    local wanted="$*"
+    if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.windows-options" 2>/dev/null)" != "$wanted" ]; then
+        cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" -DKESTROVA_WINDOWS_DEPS="$deps/prefix" \
+            -DKESTROVA_BENCHMARKS=OFF "$@" > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+        echo "$wanted" > "$build/.windows-options"
+    fi
+}
+
+# A Wine prefix of the build's own, made anew for each run; the test programs run in it, and the
+# test discovery at build time does too.
+fresh_wine_prefix() {
+    export WINEPREFIX="$build/wine" WINEDEBUG=-all
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$build"
+    local wine=/usr/lib/wine/wine64
+    command -v wine64 > /dev/null && wine=wine64
+    "$wine" wineboot -i > "$build.wineboot.log" 2>&1 || { cat "$build.wineboot.log"; exit 1; }
+}
+
+build_dependencies
+case "$job" in
+    test)
+        start=$SECONDS
+        fresh_wine_prefix
+        configure -DKESTROVA_TESTS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON -DKESTROVA_LINUX_BUILD="$linux_build"
+        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_Standalone kestrova-render \
+            kestrova-testhost engine_tests host_tests render_tests
+        # One X session for all of them: Wine makes even hidden windows on a display.
+        (cd "$build" && "$root/tests/support/run-with-xvfb.sh" ctest --output-on-failure -j "$jobs")
+        echo "Windows stage passed in $((SECONDS - start)) s"
+        ;;
+    package)
+        # A folder that the tests configured keeps its options.
+        [ -f "$build/build.ninja" ] || configure -DKESTROVA_TESTS=OFF
+        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_Standalone kestrova-render
+        bash "$root/tools/ci/windows-package.sh" "$build" "$build/package"
+        ;;
+    *) echo "usage: $0 [test|package]" >&2; exit 2 ;;
+esac
