@@ -240,6 +240,7 @@ TEST_F (Lv2FormatTest, TellsTheHostEveryValueAfterCreationRestoreAndProgramChang
             if (parameter == instance->getBypassParameter())
                 continue;
 
+            // Exact: both are the host's normalising of the same whole-numbered plain value.
             const auto name = parameter->getName (100);
             const auto expected = name == "Bass Dynamics" ? bassValue : parameter->getDefaultValue();
             ASSERT_EQ (reported.values.count (parameter->getParameterIndex()), 1u) << name;
@@ -249,7 +250,7 @@ TEST_F (Lv2FormatTest, TellsTheHostEveryValueAfterCreationRestoreAndProgramChang
     };
 
     instance->prepareToPlay (testSampleRate, testBlockSize);
-    expectEveryValueReported ("created", 0.0f);
+    expectEveryValueReported ("created", 0.0f); // 0 dB, the default
 
     instance->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
     expectEveryValueReported ("state restored", 12.0f / 16.0f);
