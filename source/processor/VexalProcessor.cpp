@@ -86,6 +86,9 @@ void VexalProcessor::prepareToPlay (double sampleRate, int)
 
     activeInputs = juce::jmin (getTotalNumInputChannels(), 2);
     activeOutputs = juce::jmin (getTotalNumOutputChannels(), 2);
+
+    // JUCE's LV2 wrapper prepares the processor once, when the host instantiates it.
+    reportEveryValueToLv2Host();
 }
 
 void VexalProcessor::releaseResources() {}
@@ -119,7 +122,13 @@ bool VexalProcessor::hasEditor() const { return true; }
 
 int VexalProcessor::getNumPrograms() { return 1; }
 int VexalProcessor::getCurrentProgram() { return 0; }
-void VexalProcessor::setCurrentProgram (int) {}
+
+void VexalProcessor::setCurrentProgram (int)
+{
+    // The one program changes nothing, but an LV2 host that loads it as a preset expects its values.
+    reportEveryValueToLv2Host();
+}
+
 const juce::String VexalProcessor::getProgramName (int) { return {}; }
 void VexalProcessor::changeProgramName (int, const juce::String&) {}
 
@@ -142,6 +151,7 @@ void VexalProcessor::setStateInformation (const void* data, int sizeInBytes)
     {
         limitLoadedValues (tree, parameters);
         parameters.replaceState (tree);
+        reportEveryValueToLv2Host();
     }
 }
 
@@ -172,6 +182,21 @@ void VexalProcessor::parameterChanged (const juce::String& parameterID, float ne
     else if (parameterID == ids::lowCrossover)  { storeIn (lowCrossover);  applyCrossovers(); }
     else if (parameterID == ids::highCrossover) { storeIn (highCrossover); applyCrossovers(); }
     else if (parameterID == ids::sensitivity)   { storeIn (sensitivity);   applySensitivity(); }
+}
+
+// JUCE's LV2 wrapper listens to this processor and, at the end of its next run call, sends the host
+// a patch:Set for each parameter reported as changed; by itself it never sends a value that did not
+// change: none of a new instance, not the unchanged ones of a restored state. The callers run inside
+// the wrapper's instantiate and restore calls, which LV2 never runs during run: no report is lost,
+// and none of this runs on the audio thread. A VST3 host would take the same report for edits made
+// in the plug-in and mark its project as changed.
+void VexalProcessor::reportEveryValueToLv2Host()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void VexalProcessor::releaseHeldMends() noexcept

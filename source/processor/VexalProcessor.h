@@ -69,6 +69,7 @@ private:
     void applyAmounts();
     void applyCrossovers();
     void applySensitivity();
+    void reportEveryValueToLv2Host();
     void releaseHeldMends() noexcept;
 
     // The parameters, for the audio callback to send the NaN mends they hold back.

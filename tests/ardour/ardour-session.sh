@@ -19,11 +19,11 @@ run_ardour_scanner() {
     LD_LIBRARY_PATH="/usr/lib/$ardour" timeout 60 "$ardour_scanner" "$@"
 }
 
-# ardour_session_setup <folder holding Kestrova.vst3> <LV2_PATH, or "" for none> [other Ardour
-# programs needed, without the "ardourN-" prefix]
+# ardour_session_setup <folder holding Kestrova.vst3, or "" for none> <LV2_PATH, or "" for none>
+# [other Ardour programs needed, without the "ardourN-" prefix]
 # Ardour reads its plug-in cache and configuration from the home directory; each run gets a home of
 # its own in which Ardour finds only the built bundles. Sets `work`, a folder removed on exit, and
-# indexes the VST3 bundle into the cache that a Lua session reads.
+# indexes the VST3 bundle, if any, into the cache that a Lua session reads.
 ardour_session_setup() {
     local vst3_folder="$1" lv2_path="$2"
     shift 2
@@ -36,10 +36,10 @@ ardour_session_setup() {
     work="$(mktemp -d)"
     trap 'rm -rf "$work"' EXIT
     export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_CACHE_HOME="$work/home/.cache"
-    export VST3_PATH="$vst3_folder" LV2_PATH="${lv2_path:-$work/no-lv2}"
+    export VST3_PATH="${vst3_folder:-$work/no-vst3}" LV2_PATH="${lv2_path:-$work/no-lv2}"
     mkdir -p "$HOME"
 
-    run_ardour_scanner -q "$vst3_folder/Kestrova.vst3"
+    [ -z "$vst3_folder" ] || run_ardour_scanner -q "$vst3_folder/Kestrova.vst3"
 }
 
 # run_ardour_lua <script> [arguments]: runs the script in Ardour's Lua session and prints its log

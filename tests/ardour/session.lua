@@ -84,8 +84,8 @@ if mode == "create" then
         end
     end
 
-    -- Ardour 7 shows an LV2 plug-in's control ports only, and JUCE's LV2 wrapper has its
-    -- parameters as patch parameters: Ardour cannot set them, so the LV2 runs at its defaults.
+    -- The LV2 build after it runs at its defaults; lv2-properties.lua sets and automates its
+    -- parameters.
     local mono = Session:route_by_name ("Mono"):to_track ()
     local lv2 = ARDOUR.LuaAPI.new_plugin (Session, lv2_uri, ARDOUR.PluginType.LV2, "")
     assert (not lv2:isnil (), "Ardour finds no LV2 plug-in " .. lv2_uri)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace kestrova
 {
@@ -167,6 +168,98 @@ TEST_F (Lv2FormatTest, ProcessesExactlyAsTheVst3)
 
     for (auto* instance : { vst3.get(), lv2.get() })
         instance->releaseResources();
+}
+
+// The values a hosted LV2 sent to the host: JUCE's LV2 hosting tells a parameter's listeners of
+// the patch:Set messages the plug-in writes, and of nothing the host itself sets.
+class ReportedValues : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit ReportedValues (juce::AudioPluginInstance& instanceToWatch) : instance (instanceToWatch)
+    {
+        for (auto* parameter : instance.getParameters())
+            parameter->addListener (this);
+    }
+
+    ~ReportedValues() override
+    {
+        for (auto* parameter : instance.getParameters())
+            parameter->removeListener (this);
+    }
+
+    // Index and normalised value of every parameter reported, the bypass (a control port) aside.
+    std::map<int, float> values;
+
+private:
+    void parameterValueChanged (int index, float value) override
+    {
+        if (instance.getParameters()[index] != instance.getBypassParameter())
+            values[index] = value;
+    }
+
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioPluginInstance& instance;
+};
+
+void runOneBlock (juce::AudioPluginInstance& instance)
+{
+    juce::AudioBuffer<float> buffer (2, testBlockSize);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    instance.processBlock (buffer, midi);
+}
+
+// JUCE's LV2 wrapper sends the host a parameter's value only when the parameter changes, so by
+// itself it never tells the host a value that a new instance, a restored state or a program leaves
+// as it was. Each of these must end with a patch:Set for every parameter in the next block. The
+// restored state differs from the defaults in one parameter only.
+TEST_F (Lv2FormatTest, TellsTheHostEveryValueAfterCreationRestoreAndProgramChange)
+{
+    auto* bassDynamics = parameterNamed (*lv2, "Bass Dynamics");
+    ASSERT_NE (bassDynamics, nullptr);
+    lv2->prepareToPlay (testSampleRate, testBlockSize);
+    bassDynamics->setValue (12.0f / 16.0f);
+    runOneBlock (*lv2);
+    juce::MemoryBlock savedState;
+    lv2->getStateInformation (savedState);
+
+    juce::String error;
+    const auto instance = loadBuiltLv2 (error);
+    ASSERT_NE (instance, nullptr) << error;
+    ASSERT_EQ (instance->getNumPrograms(), 1);
+
+    const auto expectEveryValueReported = [&instance] (const char* step, float bassValue)
+    {
+        SCOPED_TRACE (step);
+        const ReportedValues reported (*instance);
+        runOneBlock (*instance);
+
+        for (auto* parameter : instance->getParameters())
+        {
+            if (parameter == instance->getBypassParameter())
+                continue;
+
+            // Exact: both are the host's normalising of the same whole-numbered plain value.
+            const auto name = parameter->getName (100);
+            const auto expected = name == "Bass Dynamics" ? bassValue : parameter->getDefaultValue();
+            ASSERT_EQ (reported.values.count (parameter->getParameterIndex()), 1u) << name;
+            EXPECT_EQ (reported.values.at (parameter->getParameterIndex()), expected) << name;
+            EXPECT_EQ (parameter->getValue(), expected) << name;
+        }
+    };
+
+    instance->prepareToPlay (testSampleRate, testBlockSize);
+    expectEveryValueReported ("created", 0.0f); // 0 dB, the default
+
+    instance->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
+    expectEveryValueReported ("state restored", 12.0f / 16.0f);
+
+    instance->setCurrentProgram (0);
+    expectEveryValueReported ("program loaded", 12.0f / 16.0f);
+
+    instance->releaseResources();
+    lv2->releaseResources();
 }
 
 // Bad values sent as LV2 patch messages. JUCE's LV2 hosting limits infinite and out-of-range
