@@ -68,8 +68,9 @@ VexalEditor::VexalEditor (VexalProcessor& p)
     parameterTreeView.setDefaultOpenness (true);
     parameterTreeView.setRootItemVisible (false);
     parameterTreeView.setRootItem (&parameterRootItem);
-    // The rows' controls are the keyboard stops; the tree itself would be an empty one.
+    // The rows' controls are the keyboard stops; the tree and its scrolling area would be empty ones.
     parameterTreeView.setWantsKeyboardFocus (false);
+    parameterTreeView.getViewport()->setWantsKeyboardFocus (false);
     parameterTreeView.setTitle ("Parameters");
     addAndMakeVisible (parameterTreeView);
 

@@ -92,8 +92,8 @@ juce::AccessibilityHandler::Interfaces interfacesFor (ParameterComponent& contro
 }
 } // namespace
 
-ParameterAccessibilityHandler::ParameterAccessibilityHandler (ParameterComponent& controlToUse, juce::AccessibilityRole role)
-    : juce::AccessibilityHandler (controlToUse, role, actionsFor (controlToUse, role), interfacesFor (controlToUse, role)),
+ParameterAccessibilityHandler::ParameterAccessibilityHandler (ParameterComponent& controlToUse, juce::AccessibilityRole controlRole)
+    : juce::AccessibilityHandler (controlToUse, controlRole, actionsFor (controlToUse, controlRole), interfacesFor (controlToUse, controlRole)),
       control (controlToUse)
 {
 }

@@ -12,8 +12,8 @@ namespace kestrova
 class ParameterAccessibilityHandler : public juce::AccessibilityHandler
 {
 public:
-    // `role` is slider, toggleButton or comboBox.
-    ParameterAccessibilityHandler (ParameterComponent& control, juce::AccessibilityRole role);
+    // `controlRole` is slider, toggleButton or comboBox.
+    ParameterAccessibilityHandler (ParameterComponent& control, juce::AccessibilityRole controlRole);
 
     juce::String getTitle() const override;
     juce::String getDescription() const override;

@@ -73,6 +73,11 @@ void SliderParameterComponent::refreshFromParameter()
 
 int SliderParameterComponent::getNumPositions() const
 {
+    // A float parameter reports the framework's default step count, so hosts treat it as
+    // continuous; the keys still step by its range's interval, the values it snaps to.
+    if (floatParameter != nullptr && floatParameter->range.interval > 0.0f)
+        return juce::roundToInt ((floatParameter->range.end - floatParameter->range.start) / floatParameter->range.interval) + 1;
+
     const auto numSteps = getParameter().getNumSteps();
     return hasOwnSteps (numSteps) ? numSteps : continuousPositions;
 }

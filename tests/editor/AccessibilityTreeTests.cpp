@@ -114,9 +114,9 @@ TEST_F (AccessibilityTree, TheMenuAndTheAboutPanelAreReachableAndNamed)
     EXPECT_EQ (describe (root()),
                "group \"KESTROVA V1 BETA\" (Three-band transient shaper)\n"
                "  group \"About This Application\"\n"
+               "    button \"Close\" (Closes the About panel)\n"
                "    label \"KESTROVA V1 BETA / Version:1.0.6 / Developed by the Kestrova team / "
-               "(c) 2026 Kestrova Audio. All rights reserved. / Build ID: 2837F996\"\n"
-               "    button \"Close\" (Closes the About panel)\n");
+               "(c) 2026 Kestrova Audio. All rights reserved. / Build ID: 2837F996\"\n");
 
     // Its close action is the button's press.
     auto* close = editor->aboutPanel.closeButton.getAccessibilityHandler();
@@ -133,10 +133,16 @@ TEST_F (AccessibilityTree, EverythingElseIsIgnored)
     std::set<const juce::AccessibilityHandler*> reachable;
     collect (root(), reachable);
 
+    // Hidden components (the About panel, the tree's scroll bars) are nobody's to read.
     std::function<void (juce::Component&)> check = [&] (juce::Component& component)
     {
+        if (! component.isVisible())
+            return;
+
         if (auto* handler = component.getAccessibilityHandler(); handler != nullptr && ! handler->isIgnored())
+        {
             EXPECT_EQ (reachable.count (handler), 1u) << typeid (component).name() << " \"" << handler->getTitle() << "\"";
+        }
 
         for (auto* child : component.getChildren())
             check (*child);

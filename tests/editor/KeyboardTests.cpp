@@ -26,7 +26,7 @@ std::string focusName()
     if (component == nullptr)
         return "nothing";
 
-    if (auto* handler = component->getAccessibilityHandler())
+    if (auto* handler = component->getAccessibilityHandler(); handler != nullptr && handler->getTitle().isNotEmpty())
         return handler->getTitle().toStdString();
 
     return typeid (*component).name();

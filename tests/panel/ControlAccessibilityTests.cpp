@@ -151,7 +151,9 @@ TEST_P (ControlKinds, IsOneElementNamedByItsParameterAndTheOnlyKeyboardStop)
     }
 
     if (c.role == Role::comboBox)
+    {
         EXPECT_TRUE (a11y.getCurrentState().isCollapsed());
+    }
 
     // The row stands back for its control, and the widgets inside are the control's drawing.
     ASSERT_NE (row.getAccessibilityHandler(), nullptr);
