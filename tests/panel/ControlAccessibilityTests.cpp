@@ -164,11 +164,12 @@ TEST_P (ControlKinds, IsOneElementNamedByItsParameterAndTheOnlyKeyboardStop)
     {
         for (auto* child : parent.getChildren())
         {
-            if (child == &control)
-                continue;
+            if (child != &control)
+            {
+                EXPECT_EQ (child->getAccessibilityHandler(), nullptr) << typeid (*child).name();
+                EXPECT_FALSE (child->getWantsKeyboardFocus()) << typeid (*child).name();
+            }
 
-            EXPECT_EQ (child->getAccessibilityHandler(), nullptr) << child->getComponentID() << " " << typeid (*child).name();
-            EXPECT_FALSE (child->getWantsKeyboardFocus()) << typeid (*child).name();
             expectInner (*child);
         }
     };
