@@ -131,7 +131,10 @@ void VexalEditor::paintOverChildren (juce::Graphics& g)
 
 bool VexalEditor::keyPressed (const juce::KeyPress& key)
 {
-    if (key == juce::KeyPress (juce::KeyPress::tabKey) || key == juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0))
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
+    const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    if (key == tab || key == shiftTab)
     {
         focusMark.keyboardMovedFocus();
 
@@ -146,7 +149,7 @@ bool VexalEditor::keyPressed (const juce::KeyPress& key)
         if (stops.empty())
             return false;
 
-        (key.getModifiers().isShiftDown() ? stops.back() : stops.front())->grabKeyboardFocus();
+        (key == shiftTab ? stops.back() : stops.front())->grabKeyboardFocus();
         return true;
     }
 

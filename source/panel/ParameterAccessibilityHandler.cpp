@@ -86,9 +86,9 @@ juce::AccessibilityActions actionsFor (ParameterComponent& control, juce::Access
 juce::AccessibilityHandler::Interfaces interfacesFor (ParameterComponent& control, juce::AccessibilityRole role)
 {
     if (role == juce::AccessibilityRole::slider)
-        return { std::make_unique<SliderValue> (control) };
+        return juce::AccessibilityHandler::Interfaces { std::make_unique<SliderValue> (control) };
 
-    return { std::make_unique<TextValue> (control) };
+    return juce::AccessibilityHandler::Interfaces { std::make_unique<TextValue> (control) };
 }
 } // namespace
 
