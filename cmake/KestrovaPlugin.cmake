@@ -38,13 +38,17 @@ target_sources(Kestrova PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/vst3_compat/ComponentStateGuard.cpp
+    ${PROJECT_SOURCE_DIR}/source/editor/FocusMark.cpp
     ${PROJECT_SOURCE_DIR}/source/editor/VexalEditor.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/AboutComponent.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/labelCopyToClipboard.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/BooleanParameterComponent.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ChoiceParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/KeyboardStep.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ParamControlItem.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterAccessibilityHandler.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ParameterComponent.cpp
+    ${PROJECT_SOURCE_DIR}/source/panel/ParameterDescription.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ParameterDisplayComponent.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ParameterGroupItem.cpp
     ${PROJECT_SOURCE_DIR}/source/panel/ParameterListener.cpp

@@ -60,12 +60,18 @@ VexalEditor::VexalEditor (VexalProcessor& p)
 
     setWantsKeyboardFocus (true);
     setMouseClickGrabsKeyboardFocus (true);
+    // Tab goes round the window's controls and stays inside the plug-in.
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
 
     // The tree keeps the position resized() gave it but is wide enough for every level.
     parameterTreeView.setSize (480 + parameterTreeView.getIndentSize() * treeDepth (parameterRootItem), 300);
     parameterTreeView.setDefaultOpenness (true);
     parameterTreeView.setRootItemVisible (false);
     parameterTreeView.setRootItem (&parameterRootItem);
+    // The rows' controls are the keyboard stops; the tree and its scrolling area would be empty ones.
+    parameterTreeView.setWantsKeyboardFocus (false);
+    parameterTreeView.getViewport()->setWantsKeyboardFocus (false);
+    parameterTreeView.setTitle ("Parameters");
     addAndMakeVisible (parameterTreeView);
 
     titleLabel.setJustificationType (juce::Justification::centred);
@@ -78,7 +84,14 @@ VexalEditor::VexalEditor (VexalProcessor& p)
     taglineLabel.setText ("Three-band transient shaper", juce::dontSendNotification);
     addAndMakeVisible (taglineLabel);
 
+    // A screen reader names the window by its title and tagline, so the labels are not read again.
+    setTitle (titleLabel.getText());
+    setDescription (taglineLabel.getText());
+    titleLabel.setAccessible (false);
+    taglineLabel.setAccessible (false);
+
     showMenuButton.setButtonText ("Show Menu");
+    showMenuButton.setDescription ("Opens the menu with the About entry");
     showMenuButton.onClick = [this] { showMenu(); };
 
     // The logo is drawn by paint() rather than added as a child, scaled to about 90 x 80.
@@ -108,6 +121,57 @@ void VexalEditor::paint (juce::Graphics& g)
 
     if (! aboutPanel.isVisible())
         logoDrawable->draw (g, 1.0f, juce::AffineTransform::translation (12.0f, 21.0f));
+}
+
+void VexalEditor::paintOverChildren (juce::Graphics& g)
+{
+    focusMark.paint (g, aboutPanel.isVisible() ? AboutComponent::backgroundColour
+                                               : getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+bool VexalEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto tab = juce::KeyPress (juce::KeyPress::tabKey);
+    const auto shiftTab = juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0);
+
+    if (key == tab || key == shiftTab)
+    {
+        focusMark.keyboardMovedFocus();
+
+        // From a control the window moves the focus on once the key is left to it. The editor
+        // itself, which takes the focus when it opens, has no neighbour inside the window: Tab
+        // goes to the first control, Shift+Tab to the last.
+        if (! hasKeyboardFocus (false))
+            return false;
+
+        const auto stops = createKeyboardFocusTraverser()->getAllComponents (this);
+
+        if (stops.empty())
+            return false;
+
+        (key == shiftTab ? stops.back() : stops.front())->grabKeyboardFocus();
+        return true;
+    }
+
+    if (key == juce::KeyPress::escapeKey && aboutPanel.isVisible())
+    {
+        focusMark.keyboardMovedFocus();
+        aboutPanel.close();
+        return true;
+    }
+
+    // A button presses itself on Enter; Space presses it as well.
+    if (key == juce::KeyPress::spaceKey)
+    {
+        if (auto* button = dynamic_cast<juce::Button*> (getCurrentlyFocusedComponent()); button != nullptr && isParentOf (button))
+        {
+            button->triggerClick();
+            return true;
+        }
+    }
+
+    // Everything else goes on to the host: its transport, undo and other shortcuts.
+    return false;
 }
 
 void VexalEditor::modifierKeysChanged (const juce::ModifierKeys&)
@@ -146,6 +210,11 @@ void VexalEditor::componentVisibilityChanged()
     // Take the keys as soon as the host shows the window.
     if (isShowing())
         grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VexalEditor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 void VexalEditor::showMenu()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FocusMark.h"
+
 #include "../panel/AboutComponent.h"
 #include "../panel/ParameterGroupItem.h"
 
@@ -23,6 +25,8 @@ public:
 
     void mouseDown (const juce::MouseEvent& event) override;
     void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void modifierKeysChanged (const juce::ModifierKeys& modifiers) override;
     void resized() override;
 
@@ -45,8 +49,11 @@ public:
     std::unique_ptr<juce::Drawable> logoDrawable;
     ParameterGroupItem parameterRootItem;
     juce::TreeView parameterTreeView;
+    FocusMark focusMark { *this };
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VexalEditor)
 };
 

@@ -16,16 +16,25 @@ VexalEditor* activeVexalEditor (VexalProcessor& processor)
 }
 } // namespace
 
+const juce::Colour AboutComponent::backgroundColour { 0xfffffafa };
+
 AboutComponent::AboutComponent (VexalProcessor& processorToUse)
     : processor (processorToUse)
 {
     setLookAndFeel (&panelLookAndFeel);
     setOpaque (true);
 
+    // One element for a screen reader, named by the heading, holding the text and the close
+    // button; it takes the focus when it opens, so that a screen reader announces it.
+    setFocusContainerType (juce::Component::FocusContainerType::focusContainer);
+    setWantsKeyboardFocus (true);
+
     headingLabel.setText ("About This Application", juce::dontSendNotification);
     headingLabel.setJustificationType (juce::Justification::centred);
     headingLabel.setFont (makeFont (15.0f, juce::Font::bold));
+    headingLabel.setAccessible (false);
     addAndMakeVisible (headingLabel);
+    setTitle (headingLabel.getText());
 
     aboutText = juce::StringArray { "KESTROVA V1 BETA",
                                     "Version:1.0.6",
@@ -40,6 +49,8 @@ AboutComponent::AboutComponent (VexalProcessor& processorToUse)
     addAndMakeVisible (infoLabel);
 
     closeButton.setButtonText ("X");
+    closeButton.setTitle ("Close");
+    closeButton.setDescription ("Closes the About panel");
     closeButton.onClick = [this] { close(); };
     addAndMakeVisible (closeButton);
 }
@@ -52,7 +63,7 @@ AboutComponent::~AboutComponent()
 
 void AboutComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xfffffafa));
+    g.fillAll (backgroundColour);
 
     // Covering the editor is not enough: its button and tree must not take clicks or focus.
     if (isVisible())
@@ -81,15 +92,32 @@ void AboutComponent::resized()
     infoLabel.setBounds (3, headingShare + 10, juce::jmax (0, w - 6), infoShare + 60);
 }
 
+void AboutComponent::visibilityChanged()
+{
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
 void AboutComponent::close()
 {
-    if (auto* editor = activeVexalEditor (processor))
+    auto* editor = activeVexalEditor (processor);
+
+    if (editor != nullptr)
     {
         editor->showMenuButton.setVisible (true);
         editor->parameterTreeView.setVisible (true);
     }
 
     setVisible (false);
+
+    // A keyboard user goes on from the button that brought the panel up.
+    if (editor != nullptr && editor->focusMark.isShown())
+        editor->showMenuButton.grabKeyboardFocus();
+}
+
+std::unique_ptr<juce::AccessibilityHandler> AboutComponent::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
 }
 
 } // namespace kestrova

@@ -19,6 +19,12 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override;
+    void visibilityChanged() override;
+
+    // What the close button does: shows the editor's button and tree again and hides the panel.
+    void close();
+
+    static const juce::Colour backgroundColour;
 
     juce::LookAndFeel_V3 panelLookAndFeel;
     VexalProcessor& processor;
@@ -28,7 +34,7 @@ public:
     juce::String aboutText;
 
 private:
-    void close();
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutComponent)
 };

@@ -1,5 +1,7 @@
 #include "BooleanParameterComponent.h"
 
+#include "ParameterAccessibilityHandler.h"
+
 namespace kestrova
 {
 
@@ -21,6 +23,7 @@ BooleanParameterComponent::BooleanParameterComponent (juce::AudioProcessorEditor
         param.endChangeGesture();
     };
 
+    makeInner (toggle);
     addAndMakeVisible (toggle);
 }
 
@@ -34,6 +37,40 @@ void BooleanParameterComponent::resized()
     auto area = getLocalBounds().reduced (0, 10);
     area.removeFromLeft (8);
     toggle.setBounds (area);
+}
+
+bool BooleanParameterComponent::activateByUser()
+{
+    setValueByUser (isParameterOn() ? 0.0f : 1.0f);
+    return true;
+}
+
+int BooleanParameterComponent::getNumPositions() const
+{
+    return 2;
+}
+
+int BooleanParameterComponent::getCurrentPosition() const
+{
+    return isParameterOn() ? 1 : 0;
+}
+
+juce::AccessibleState BooleanParameterComponent::withControlState (juce::AccessibleState state) const
+{
+    state = state.withCheckable();
+    return isParameterOn() ? state.withChecked() : state;
+}
+
+void BooleanParameterComponent::applyValueByUser (float normalisedValue)
+{
+    // From the state the parameter holds, which a host may have changed since the last tick.
+    refreshFromParameter();
+    toggle.setToggleState (normalisedValue >= 0.5f, juce::sendNotificationSync);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> BooleanParameterComponent::createAccessibilityHandler()
+{
+    return std::make_unique<ParameterAccessibilityHandler> (*this, juce::AccessibilityRole::toggleButton);
 }
 
 bool BooleanParameterComponent::isParameterOn() const

@@ -1,5 +1,7 @@
 #include "ChoiceParameterComponent.h"
 
+#include "ParameterAccessibilityHandler.h"
+
 #include <cmath>
 
 namespace kestrova
@@ -26,20 +28,52 @@ ChoiceParameterComponent::ChoiceParameterComponent (juce::AudioProcessorEditor&,
         param.endChangeGesture();
     };
 
+    makeInner (choiceBox);
     addAndMakeVisible (choiceBox);
 }
 
 void ChoiceParameterComponent::refreshFromParameter()
 {
+    choiceBox.setSelectedItemIndex (getCurrentPosition(), juce::dontSendNotification);
+}
+
+bool ChoiceParameterComponent::activateByUser()
+{
+    choiceBox.showPopup();
+    return true;
+}
+
+int ChoiceParameterComponent::getNumPositions() const
+{
+    return valueStrings.size();
+}
+
+int ChoiceParameterComponent::getCurrentPosition() const
+{
     const auto& param = getParameter();
-    auto index = valueStrings.indexOf (param.getCurrentValueAsText());
+    const auto index = valueStrings.indexOf (param.getCurrentValueAsText());
 
     // A text that is not among the value strings selects the nearest item; std::lrint rounds a
     // half to the even neighbour.
-    if (index < 0)
-        index = (int) std::lrint (param.getValue() * (float) (valueStrings.size() - 1));
+    return index >= 0 ? index : (int) std::lrint (param.getValue() * (float) (valueStrings.size() - 1));
+}
 
-    choiceBox.setSelectedItemIndex (index, juce::dontSendNotification);
+juce::AccessibleState ChoiceParameterComponent::withControlState (juce::AccessibleState state) const
+{
+    state = state.withExpandable();
+    return choiceBox.isPopupActive() ? state.withExpanded() : state.withCollapsed();
+}
+
+void ChoiceParameterComponent::applyValueByUser (float normalisedValue)
+{
+    // From the item the parameter holds, which a host may have changed since the last tick.
+    refreshFromParameter();
+    choiceBox.setSelectedItemIndex (juce::roundToInt (normalisedValue * (float) (valueStrings.size() - 1)), juce::sendNotificationSync);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ChoiceParameterComponent::createAccessibilityHandler()
+{
+    return std::make_unique<ParameterAccessibilityHandler> (*this, juce::AccessibilityRole::comboBox);
 }
 
 void ChoiceParameterComponent::resized()

@@ -39,6 +39,8 @@ ParameterDisplayComponent::ParameterDisplayComponent (juce::AudioProcessorEditor
     nameLabel.setJustificationType (juce::Justification::centredRight);
     // Clicks on the name reach the row, which offers the host's menu for the parameter.
     nameLabel.setInterceptsMouseClicks (false, false);
+    // Screen readers hear the name as the control's title, once.
+    nameLabel.setAccessible (false);
     addAndMakeVisible (nameLabel);
 
     control = createControl (editor, parameter);
@@ -71,6 +73,12 @@ void ParameterDisplayComponent::resized()
 
     nameLabel.setBounds (area.removeFromLeft (100));
     control->setBounds (area);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> ParameterDisplayComponent::createAccessibilityHandler()
+{
+    // The row is its control to a screen reader: the control carries the name, value and description.
+    return createIgnoredAccessibilityHandler (*this);
 }
 
 void ParameterDisplayComponent::audioProcessorParameterChanged (juce::AudioProcessor*, int, float)

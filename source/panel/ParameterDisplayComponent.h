@@ -20,6 +20,7 @@ public:
     void resized() override;
 
 private:
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
     void audioProcessorParameterChanged (juce::AudioProcessor* processor, int parameterIndex, float newValue) override;
     void audioProcessorChanged (juce::AudioProcessor* processor, const ChangeDetails& details) override;
     void handleAsyncUpdate() override;

@@ -16,7 +16,13 @@ public:
     void refreshFromParameter() override;
     void resized() override;
 
+    int getNumPositions() const override;
+    int getCurrentPosition() const override;
+
 private:
+    void applyValueByUser (float normalisedValue) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     void showValue();
     void valueChangedBySlider();
 

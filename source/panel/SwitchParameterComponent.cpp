@@ -1,5 +1,7 @@
 #include "SwitchParameterComponent.h"
 
+#include "ParameterAccessibilityHandler.h"
+
 #include <cmath>
 
 namespace kestrova
@@ -32,6 +34,8 @@ SwitchParameterComponent::SwitchParameterComponent (juce::AudioProcessorEditor&,
     // Clicking either button changes the right one's state, through the radio group.
     rightButton.onStateChange = [this] { rightButtonStateChanged(); };
 
+    makeInner (leftButton);
+    makeInner (rightButton);
     addAndMakeVisible (leftButton);
     addAndMakeVisible (rightButton);
 }
@@ -54,6 +58,41 @@ void SwitchParameterComponent::resized()
 
     leftButton.setBounds (area.removeFromLeft (80));
     rightButton.setBounds (area.removeFromLeft (80));
+}
+
+bool SwitchParameterComponent::activateByUser()
+{
+    setValueByUser (isParameterOn() ? 0.0f : 1.0f);
+    return true;
+}
+
+int SwitchParameterComponent::getNumPositions() const
+{
+    return 2;
+}
+
+int SwitchParameterComponent::getCurrentPosition() const
+{
+    return isParameterOn() ? 1 : 0;
+}
+
+juce::AccessibleState SwitchParameterComponent::withControlState (juce::AccessibleState state) const
+{
+    state = state.withCheckable();
+    return isParameterOn() ? state.withChecked() : state;
+}
+
+void SwitchParameterComponent::applyValueByUser (float normalisedValue)
+{
+    // From the state the parameter holds, which a host may have changed since the last tick. The
+    // radio group turns the other button off, and the right button's handler sends the change.
+    refreshFromParameter();
+    (normalisedValue >= 0.5f ? rightButton : leftButton).setToggleState (true, juce::sendNotificationSync);
+}
+
+std::unique_ptr<juce::AccessibilityHandler> SwitchParameterComponent::createAccessibilityHandler()
+{
+    return std::make_unique<ParameterAccessibilityHandler> (*this, juce::AccessibilityRole::toggleButton);
 }
 
 bool SwitchParameterComponent::isParameterOn() const

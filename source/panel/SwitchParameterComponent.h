@@ -15,7 +15,15 @@ public:
     void refreshFromParameter() override;
     void resized() override;
 
+    bool activateByUser() override;
+    int getNumPositions() const override;
+    int getCurrentPosition() const override;
+    juce::AccessibleState withControlState (juce::AccessibleState state) const override;
+
 private:
+    void applyValueByUser (float normalisedValue) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
     bool isParameterOn() const;
     void rightButtonStateChanged();
 

@@ -38,49 +38,50 @@ void OpenEditor::close()
     editor.reset();
 }
 
-namespace
+HostListener::HostListener (juce::AudioProcessor& processorToWatch, int parameterIndex)
+    : processor (processorToWatch),
+      watched (parameterIndex)
 {
-void runXdotool (const juce::StringArray& arguments)
-{
-    juce::StringArray command { "xdotool" };
-    command.addArray (arguments);
-
-    juce::ChildProcess process;
-    ASSERT_TRUE (process.start (command)) << "xdotool is needed for these tests";
-    ASSERT_TRUE (process.waitForProcessToFinish (10000));
-    ASSERT_EQ (process.getExitCode(), 0u) << command.joinIntoString (" ");
+    processor.addListener (this);
 }
 
-// The point as xdotool's mousemove takes it relative to the X window that holds the component.
-// The server translates it, so it stays right wherever the window manager has put the window,
-// even before JUCE has heard where that is.
-juce::StringArray windowPoint (const juce::Component& component, juce::Point<int> localPoint)
+HostListener::~HostListener()
 {
-    const auto* window = component.getTopLevelComponent();
-    const auto point = window->getLocalPoint (&component, localPoint);
-    const auto windowId = (juce::uint64) (juce::pointer_sized_uint) window->getPeer()->getNativeHandle();
-    return { "--window", juce::String (windowId), juce::String (point.x), juce::String (point.y) };
-}
-} // namespace
-
-void clickAt (const juce::Component& component, juce::Point<int> localPoint, int button)
-{
-    juce::StringArray arguments { "mousemove" };
-    arguments.addArray (windowPoint (component, localPoint));
-    arguments.addArray ({ "click", juce::String (button) });
-    runXdotool (arguments);
+    processor.removeListener (this);
 }
 
-void moveMouseTo (const juce::Component& component, juce::Point<int> localPoint)
+void HostListener::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float)
 {
-    juce::StringArray arguments { "mousemove" };
-    arguments.addArray (windowPoint (component, localPoint));
-    runXdotool (arguments);
+    if (index == watched)
+        events << "V";
 }
 
-void pressKey (const juce::String& keyName)
+void HostListener::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
 {
-    runXdotool ({ "key", keyName });
+    if (index == watched)
+        events << "B";
+}
+
+void HostListener::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    if (index == watched)
+        events << "E";
+}
+
+kestrova::ParameterComponent* findControl (VexalEditor& editor, int row)
+{
+    auto* item = editor.parameterRootItem.getSubItem (row);
+    auto* itemComponent = item != nullptr ? editor.parameterTreeView.getItemComponent (item) : nullptr;
+
+    if (itemComponent == nullptr)
+        return nullptr;
+
+    for (auto* child : itemComponent->getChildren())
+        for (auto* grandChild : child->getChildren())
+            if (auto* control = dynamic_cast<kestrova::ParameterComponent*> (grandChild))
+                return control;
+
+    return nullptr;
 }
 
 void writeClipboardFromOtherProcess (const juce::String& text)

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "editor/VexalEditor.h"
+#include "panel/ParameterComponent.h"
 #include "processor/VexalProcessor.h"
 #include "support/EventLoop.h"
+#include "support/XInput.h"
 
 #include <functional>
 #include <memory>
@@ -30,10 +32,28 @@ private:
     std::unique_ptr<VexalEditor> editor;
 };
 
-// Real X input through xdotool, at a point of a component (its local coordinates).
-void clickAt (const juce::Component& component, juce::Point<int> localPoint, int button = 1);
-void moveMouseTo (const juce::Component& component, juce::Point<int> localPoint);
-void pressKey (const juce::String& keyName);
+// Listens to the processor as the plug-in's host wrapper does and writes down what it hears about
+// one parameter: "B" for a gesture's begin, "E" for its end, "V" for a value.
+class HostListener : private juce::AudioProcessorListener
+{
+public:
+    HostListener (juce::AudioProcessor& processor, int parameterIndex);
+    ~HostListener() override;
+
+    juce::String events;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override;
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override;
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override;
+
+    juce::AudioProcessor& processor;
+    const int watched;
+};
+
+// The control of a parameter row of the editor's tree, once the tree has made the rows.
+kestrova::ParameterComponent* findControl (VexalEditor& editor, int row);
 
 // What another application puts on the X clipboard, through xclip, which then owns it.
 void writeClipboardFromOtherProcess (const juce::String& text);
