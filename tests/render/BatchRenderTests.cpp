@@ -195,20 +195,33 @@ protected:
         ASSERT_TRUE (file ("empty").createDirectory());
         ASSERT_TRUE (file ("empty/notes.txt").replaceWithText ("not audio"));
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a folder"));
+        // Windows lets only privileged users link folders, and Wine cannot at all; the cases that
+        // need the link are skipped there.
+        std::error_code error;
         std::filesystem::create_directory_symlink (file ("stems").getFullPathName().toStdString(),
-                                                   file ("stems-link").getFullPathName().toStdString());
+                                                   file ("stems-link").getFullPathName().toStdString(), error);
+        folderLinked = ! error;
     }
+
+    bool folderLinked = false;
 };
 
 TEST_P (BatchRenderRefusals, RefusesBeforeWritingAnything)
 {
     const auto& refused = GetParam();
+
+    if (! folderLinked)
+        for (const auto& argument : refused.arguments)
+            if (argument.startsWith ("stems-link"))
+                GTEST_SKIP() << "this system cannot link folders";
     const auto before = contentsOf (temporary.getFolder());
 
     const auto result = runCommand (temporary.getFolder(), refused.arguments);
 
     EXPECT_EQ (result.exitCode, 1);
-    EXPECT_NE (result.err.find (refused.message), std::string::npos) << result.err;
+    // The messages name paths with this system's separator.
+    const auto message = juce::String (refused.message).replaceCharacter ('/', juce::File::getSeparatorChar()).toStdString();
+    EXPECT_NE (result.err.find (message), std::string::npos) << result.err;
     EXPECT_EQ (result.out, "");
     EXPECT_EQ (contentsOf (temporary.getFolder()), before);
 }

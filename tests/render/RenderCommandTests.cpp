@@ -80,8 +80,15 @@ protected:
         const char riffWithoutFormat[] { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E' };
         ASSERT_TRUE (file ("garbage.wav").replaceWithData (riffWithoutFormat, sizeof (riffWithoutFormat)));
         ASSERT_TRUE (file ("sub").createDirectory());
+        // A second name of in.wav. Windows lets only privileged users make symbolic links to
+        // files; a hard link is a second name as well.
+#if JUCE_WINDOWS
+        std::filesystem::create_hard_link (file ("in.wav").getFullPathName().toStdString(),
+                                           file ("link.wav").getFullPathName().toStdString());
+#else
         std::filesystem::create_symlink (file ("in.wav").getFullPathName().toStdString(),
                                          file ("link.wav").getFullPathName().toStdString());
+#endif
     }
 
     juce::File file (const juce::String& name) const { return temporary.getFolder().getChildFile (name); }
@@ -99,7 +106,12 @@ TEST_P (RenderCommandErrors, ReportsTheProblemAndWritesNothing)
     const auto result = runCommand (temporary.getFolder(), errorCase.arguments);
 
     EXPECT_EQ (result.exitCode, errorCase.exitCode);
-    EXPECT_NE (result.err.find (errorCase.message), std::string::npos) << result.err;
+    // The messages name paths as this system writes them: "/sys" is "Z:\sys" under Wine.
+    const auto message = juce::String (errorCase.message)
+                             .replace ("\"/sys\"", "\"" + juce::File ("/sys").getFullPathName() + "\"")
+                             .replaceCharacter ('/', juce::File::getSeparatorChar())
+                             .toStdString();
+    EXPECT_NE (result.err.find (message), std::string::npos) << result.err;
     EXPECT_EQ (result.out, "");
     EXPECT_EQ (contentsOf (temporary.getFolder()), before);
 

@@ -16,9 +16,11 @@ kestrova_wine_path(${CMAKE_CURRENT_BINARY_DIR} test_output)
 kestrova_wine_path(${CMAKE_CURRENT_SOURCE_DIR}/golden golden)
 
 # The built VST3 bundle as Windows hosts load it, through our own test host: identity, parameters,
-# state both ways, processing, bad values and damaged states. LV2 is a Linux format.
+# state both ways, processing, bad values, damaged states and no edits on load. LV2 is a Linux
+# format.
 add_executable(host_tests
     host/ComponentStateGuardTests.cpp
+    host/HostEditTests.cpp
     host/ModuleTests.cpp
     host/WrapperIdentityTests.cpp
     host/WrapperStateTests.cpp
@@ -69,6 +71,19 @@ add_test(NAME Windows.WideVectorsAreNeverMovedAlignedOnTheStack
 add_test(NAME Windows.StandaloneShowsEditorAndQuits
     COMMAND ${windows_scripts}/standalone-start-and-quit.sh ${KESTROVA_ARTEFACTS_DIR}/Standalone/Kestrova.exe)
 set_tests_properties(Windows.StandaloneShowsEditorAndQuits PROPERTIES TIMEOUT 180)
+
+# The installer and the zip, made once for the test that installs, loads and removes them in a
+# Wine prefix of its own.
+set(windows_package ${CMAKE_BINARY_DIR}/package)
+add_test(NAME Windows.Package.Build
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/ci/windows-package.sh ${CMAKE_BINARY_DIR} ${windows_package})
+set_tests_properties(Windows.Package.Build PROPERTIES FIXTURES_SETUP windows_package)
+add_test(NAME Windows.InstallerInstallsLoadsAndRemoves
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/windows-install-and-remove.sh
+            ${windows_package}/Kestrova-${PROJECT_VERSION}-win64-setup.exe
+            ${windows_package}/Kestrova-${PROJECT_VERSION}-win64-vst3.zip ${CMAKE_BINARY_DIR}
+            ${windows_scripts}/testhost-loads.sh $<TARGET_FILE:kestrova-testhost>)
+set_tests_properties(Windows.InstallerInstallsLoadsAndRemoves PROPERTIES FIXTURES_REQUIRED windows_package TIMEOUT 300)
 
 if(KESTROVA_LINUX_BUILD)
     add_test(NAME Windows.IdentityMatchesLinux

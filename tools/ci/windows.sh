@@ -24,7 +24,7 @@ if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source 
     exit 0
 fi
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis zip xvfb xauth xdotool
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis zip unzip xvfb xauth xdotool
     openbox x11-apps netpbm)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
