@@ -5,6 +5,8 @@
 #   start-and-quit.sh <standalone executable>
 set -euo pipefail
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/close-window.sh"
+
 app="$1"
 work="$(mktemp -d)"
 app_pid=""
@@ -37,27 +39,4 @@ fi
 geometry="$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')"
 echo "window $window shown, $geometry"
 
-# The window manager's close request (its Alt+F4), typed into the focused window as a user does;
-# the window may be gone before the keys are released. On a busy machine the keys can reach the
-# window manager before it sees the window as active, so, like a user, press them again.
-for _ in 1 2 3; do
-    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key alt+F4 2>/dev/null || true
-
-    for _ in $(seq 1 50); do
-        kill -0 "$app_pid" 2>/dev/null || break 2
-        sleep 0.1
-    done
-done
-
-if kill -0 "$app_pid" 2>/dev/null; then
-    echo "the app did not quit within 15 s of three requests to close its window"
-    cat "$work/log"
-    exit 1
-fi
-
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-echo "exit status $status"
-[ "$status" -eq 0 ] || { cat "$work/log"; exit 1; }
+close_window_and_expect_clean_exit "$window" "$work/log"

@@ -6,14 +6,10 @@ set(KESTROVA_LINUX_BUILD "" CACHE PATH "The Linux build of the same tree, for th
 set(KESTROVA_ARTEFACTS_DIR ${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>)
 set(KESTROVA_WINDOWS_VST3 ${KESTROVA_ARTEFACTS_DIR}/VST3/Kestrova.vst3)
 
-# Wine shows the build machine's root as drive Z:, and JUCE takes "/" as a separator there.
-function(kestrova_wine_path path result)
-    set(${result} "Z:${path}" PARENT_SCOPE)
-endfunction()
-kestrova_wine_path(${KESTROVA_WINDOWS_VST3} vst3_bundle)
-kestrova_wine_path(${CMAKE_CURRENT_SOURCE_DIR}/host/states saved_states)
-kestrova_wine_path(${CMAKE_CURRENT_BINARY_DIR} test_output)
-kestrova_wine_path(${CMAKE_CURRENT_SOURCE_DIR}/golden golden)
+# The programs' paths start at Wine's drive Z:, where JUCE takes "/" as a separator.
+set(vst3_bundle ${KESTROVA_TEST_ROOT}${KESTROVA_WINDOWS_VST3})
+set(saved_states ${KESTROVA_TEST_ROOT}${CMAKE_CURRENT_SOURCE_DIR}/host/states)
+set(test_output ${KESTROVA_TEST_ROOT}${CMAKE_CURRENT_BINARY_DIR})
 
 # The built VST3 bundle as Windows hosts load it, through our own test host: identity, parameters,
 # state both ways, processing, bad values, damaged states and no edits on load. LV2 is a Linux
@@ -33,28 +29,8 @@ target_compile_definitions(host_tests PRIVATE
     KESTROVA_TEST_OUTPUT_DIR="${test_output}")
 target_link_libraries(host_tests PRIVATE GTest::gtest)
 add_dependencies(host_tests Kestrova_VST3)
+set_target_properties(host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${KESTROVA_WINE_WITH_DISPLAY}")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS host)
-
-# The render command's pieces, its end-to-end behaviour and the golden renders.
-add_executable(render_tests
-    render/BatchRenderTests.cpp
-    render/CommandLineTests.cpp
-    render/GoldenRenderTests.cpp
-    render/ParameterSettingsTests.cpp
-    render/ProgressBarTests.cpp
-    render/RenderCommandTests.cpp
-    render/RenderTestSupport.cpp
-    support/JuceTestMain.cpp)
-kestrova_use_shared_code(render_tests)
-target_link_libraries(render_tests PRIVATE kestrova_render GTest::gtest)
-target_compile_definitions(render_tests PRIVATE KESTROVA_GOLDEN_DIR="${golden}")
-gtest_discover_tests(render_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS render)
-
-# Wine makes every window, JUCE's hidden message windows too, on an X display: without one they
-# are silently missing and no message a plug-in posts is ever delivered. Each test process gets an
-# X session of its own unless DISPLAY is set (tools/ci/windows.sh runs them all in one).
-set_target_properties(host_tests render_tests PROPERTIES
-    CROSSCOMPILING_EMULATOR "${CMAKE_CURRENT_SOURCE_DIR}/support/run-with-xvfb.sh;${PROJECT_SOURCE_DIR}/cmake/wine64.sh")
 
 set(windows_scripts ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(objdump x86_64-w64-mingw32-objdump)

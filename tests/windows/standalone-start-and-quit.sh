@@ -14,6 +14,7 @@ fi
 app="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 wine="$here/../../cmake/wine64.sh"
+source "$here/../support/close-window.sh"
 work="$(mktemp -d)"
 app_pid=""
 
@@ -85,23 +86,4 @@ expect "tree view's first slider knob" 140 227 not
 [ "$failures" -eq 0 ] || { echo "the screenshot does not show the editor (standalone-windows.png)"; exit 1; }
 echo "screenshot: the 550x500 editor with its background, logo, button and sliders in place"
 
-# The window manager's close request (its Alt+F4), as in the Linux test.
-for _ in 1 2 3; do
-    timeout 5 xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key alt+F4 2>/dev/null || true
-    for _ in $(seq 1 100); do
-        kill -0 "$app_pid" 2>/dev/null || break 2
-        sleep 0.1
-    done
-done
-if kill -0 "$app_pid" 2>/dev/null; then
-    echo "the app did not quit within 30 s of three requests to close its window"
-    cat "$work/log"
-    exit 1
-fi
-
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-echo "exit status $status"
-[ "$status" -eq 0 ] || { cat "$work/log"; exit 1; }
+close_window_and_expect_clean_exit "$window" "$work/log"
