@@ -98,6 +98,12 @@ Interface* queryFrom (FUnknown* object)
     return result;
 }
 
+Vst::IHostApplication* hostApplication()
+{
+    static Vst::HostApplication context;
+    return &context;
+}
+
 // The audio module and its edit controller, created, connected and activated as a DAW does when it
 // adds the plug-in: both initialised with the host's context, connected to each other, the
 // controller given the host's handler and synchronised with the module's state.
@@ -178,7 +184,6 @@ public:
         if (factory != nullptr)
             factory->release();
 
-        hostContext->release();
     }
 
     HostedVst3 (const HostedVst3&) = delete;
@@ -237,7 +242,9 @@ public:
     }
 
 private:
-    Vst::IHostApplication* hostContext = new Vst::HostApplication();
+    // A host's application context lives as long as the host: the module keeps one reference to it
+    // after every object it made has been released.
+    Vst::IHostApplication* hostContext = hostApplication();
     IPluginFactory* factory = nullptr;
     Vst::IComponent* component = nullptr;
     Vst::IEditController* controller = nullptr;
