@@ -55,7 +55,8 @@ fetch_sources() {
     done
     apt_source=(apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
-    $sudo "${apt_source[@]}" update -qq
+    # Another vendor's archive may have no source index; what Debian's lack shows up below.
+    $sudo "${apt_source[@]}" update -qq 2> "$deps/apt/update.log" || true
 }
 
 # Cross-builds one source package's library with CMake into the prefix, once per version.
@@ -64,7 +65,8 @@ build_library() {
     shift
     local version stamp
     version="$("${apt_source[@]}" source --print-uris "$package" 2>/dev/null | sed -n "s/^'[^']*' ${package}_\(.*\)\.dsc .*/\1/p")"
-    stamp="$deps/stamps/$package-${version:?no source of $package}"
+    [ -n "$version" ] || { cat "$deps/apt/update.log"; echo "no Debian source package $package" >&2; exit 1; }
+    stamp="$deps/stamps/$package-$version"
     [ ! -f "$stamp" ] || return 0
 
     echo "Windows: cross-building $package $version"
