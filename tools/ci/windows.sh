@@ -73,7 +73,7 @@ build_library() {
     local work="$deps/work/$package"
     $sudo rm -rf "$work"
     $sudo mkdir -p "$work" "$deps/stamps"
-    (cd "$work" && $sudo "${apt_source[@]}" source -qq "$package=$version" > source.log 2>&1) \
+    (cd "$work" && $sudo "${apt_source[@]}" source -qq "$package" > source.log 2>&1) \
         || { cat "$work/source.log"; exit 1; }
     local source
     source="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
