@@ -39,19 +39,26 @@ if ((${#missing[@]})); then
         --no-install-recommends "${missing[@]}" > /dev/null
 fi
 
-# Debian's source packages, from the same archives as this machine's binary packages: a private
-# copy of apt's source lists with deb-src in place of deb, and lists of its own.
+# Debian's source packages, from the same archive as this machine's binary packages: a private
+# copy of apt's source lists with deb-src in place of deb, and lists of its own. The security
+# archive is left out: not every mirror serves its source pool (404 here), and the main archive's
+# point releases carry its fixes.
 fetch_sources() {
     local apt_dir="$deps/apt"
+    $sudo rm -rf "$apt_dir/sources.list.d" "$apt_dir/lists"
     $sudo mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache"
-    [ ! -f /etc/apt/sources.list ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list \
-        | $sudo tee "$apt_dir/sources.list" > /dev/null
+    [ ! -f /etc/apt/sources.list ] || sed -n '/debian-security/d; s/^[[:space:]]*deb[[:space:]]/deb-src /p' \
+        /etc/apt/sources.list | $sudo tee "$apt_dir/sources.list" > /dev/null
     $sudo touch "$apt_dir/sources.list"
     local file
     for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
-        sed -e 's/^[[:space:]]*deb[[:space:]]/deb-src /' -e 's/^Types:.*/Types: deb-src/' "$file" \
-            | $sudo tee "$apt_dir/sources.list.d/$(basename "$file")" > /dev/null
+        if [[ "$file" == *.list ]]; then
+            sed -n '/debian-security/d; s/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
+        else
+            # One paragraph per source, the security archive's dropped.
+            awk -v RS= -v ORS='\n\n' '!/debian-security/' "$file" | sed 's/^Types:.*/Types: deb-src/'
+        fi | $sudo tee "$apt_dir/sources.list.d/$(basename "$file")" > /dev/null
     done
     apt_source=(apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
