@@ -1,7 +1,7 @@
 # Installation and the Debian package. One build tree serves both kinds of install:
-#   cmake --install <build>                                  this user: ~/.vst3 and ~/.lv2
-#   cmake --install <build> --component system --prefix /usr  everyone: /usr/lib/vst3, /usr/lib/lv2
-#                                                            and the programs in /usr/bin
+#   cmake --install <build>                                  this user: ~/.vst3, ~/.lv2 and ~/.clap
+#   cmake --install <build> --component system --prefix /usr  everyone: /usr/lib/vst3, /usr/lib/lv2,
+#                                                            /usr/lib/clap and the programs in /usr/bin
 # The system component is never part of a plain install, and it is what the .deb holds.
 
 set(KESTROVA_ARTEFACTS "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>")
@@ -9,6 +9,7 @@ set(KESTROVA_ARTEFACTS "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>")
 # The per-user folders that Linux hosts scan.
 set(KESTROVA_VST3_INSTALL_DIR "$ENV{HOME}/.vst3" CACHE PATH "Per-user install folder of the VST3 bundle")
 set(KESTROVA_LV2_INSTALL_DIR "$ENV{HOME}/.lv2" CACHE PATH "Per-user install folder of the LV2 bundle")
+set(KESTROVA_CLAP_INSTALL_DIR "$ENV{HOME}/.clap" CACHE PATH "Per-user install folder of the CLAP plug-in")
 
 install(DIRECTORY "${KESTROVA_ARTEFACTS}/VST3/Kestrova.vst3"
     DESTINATION "${KESTROVA_VST3_INSTALL_DIR}"
@@ -18,9 +19,12 @@ install(DIRECTORY "${KESTROVA_ARTEFACTS}/LV2/Kestrova.lv2"
     DESTINATION "${KESTROVA_LV2_INSTALL_DIR}"
     COMPONENT plugin
     USE_SOURCE_PERMISSIONS)
+install(TARGETS Kestrova_CLAP
+    LIBRARY DESTINATION "${KESTROVA_CLAP_INSTALL_DIR}"
+    COMPONENT plugin)
 
 # System folders, relative to the prefix. Always lib/, never the multiarch library folder: hosts
-# look in /usr/lib/vst3 and /usr/lib/lv2.
+# look in /usr/lib/vst3, /usr/lib/lv2 and /usr/lib/clap.
 install(DIRECTORY "${KESTROVA_ARTEFACTS}/VST3/Kestrova.vst3"
     DESTINATION lib/vst3
     COMPONENT system
@@ -31,6 +35,10 @@ install(DIRECTORY "${KESTROVA_ARTEFACTS}/LV2/Kestrova.lv2"
     COMPONENT system
     EXCLUDE_FROM_ALL
     USE_SOURCE_PERMISSIONS)
+install(TARGETS Kestrova_CLAP
+    LIBRARY DESTINATION lib/clap
+    COMPONENT system
+    EXCLUDE_FROM_ALL)
 install(PROGRAMS "${KESTROVA_ARTEFACTS}/Standalone/Kestrova"
     DESTINATION bin
     RENAME kestrova
@@ -47,6 +55,7 @@ install(TARGETS kestrova-render
 set(KESTROVA_STRIPPED_FILES
     lib/vst3/Kestrova.vst3/Contents/${JUCE_TARGET_ARCHITECTURE}-linux/Kestrova.so
     lib/lv2/Kestrova.lv2/libKestrova.so
+    lib/clap/Kestrova.clap
     bin/kestrova
     bin/kestrova-render)
 install(CODE "
@@ -111,7 +120,7 @@ install(FILES "${KESTROVA_DOCS}/changelog.gz"
 set(CPACK_PACKAGE_NAME kestrova)
 set(CPACK_PACKAGE_VENDOR "Kestrova Audio")
 set(CPACK_PACKAGE_CONTACT "Kestrova Audio <hello@kestrova.audio>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three-band transient shaper (VST3, LV2 and standalone)")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Three-band transient shaper (VST3, LV2, CLAP and standalone)")
 # Lines of at most 80 characters, as Debian's tools show them.
 set(CPACK_PACKAGE_DESCRIPTION "Kestrova makes the attacks of a sound stand out: two crossovers split the
 signal into a low, a mid and a high band, and in each band a detector finds
@@ -119,9 +128,9 @@ attacks and lifts that band's gain for their duration, by up to 16 dB. The
 gain never goes below unity, so with all three amounts at 0 dB the output
 equals the input. Stereo is linked, and there is no latency.
 
-This package holds the VST3 and LV2 plug-ins for audio workstations such as
-Ardour, a standalone app (kestrova) and a command (kestrova-render) that runs
-WAV, AIFF or FLAC files through the plug-in as a host does.")
+This package holds the VST3, LV2 and CLAP plug-ins for audio workstations such
+as Ardour, a standalone app (kestrova) and a command (kestrova-render) that
+runs WAV, AIFF or FLAC files through the plug-in as a host does.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://kestrova.audio")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

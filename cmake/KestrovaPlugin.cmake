@@ -120,14 +120,6 @@ if(WIN32)
     target_compile_definitions(Kestrova PUBLIC JUCE_USE_OGGVORBIS=0 FLAC__NO_DLL)
 endif()
 
-# Clang links a sanitizer's runtime into executables only, so in a sanitizer build the modules
-# take its symbols from the host that loads them, against JUCE's rule of no undefined symbols.
-if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    foreach(format VST3 LV2)
-        target_link_options(Kestrova_${format} PRIVATE "-Wl,-z,undefs")
-    endforeach()
-endif()
-
 # Lets a tool or test link the plug-in's shared code, compiled once, with the same settings.
 function(kestrova_use_shared_code target)
     target_include_directories(${target} PRIVATE
@@ -136,3 +128,36 @@ function(kestrova_use_shared_code target)
         $<TARGET_PROPERTY:Kestrova,COMPILE_DEFINITIONS>)
     target_link_libraries(${target} PRIVATE Kestrova kestrova_engine)
 endfunction()
+
+# The CLAP plug-in, on Linux: our own thin wrapper around the same processor (JUCE has no CLAP
+# wrapper), built against the CLAP 1.1 C headers that Debian ships in dpf-source.
+if(NOT WIN32)
+    set(KESTROVA_CLAP_INCLUDE_DIR /usr/share/dpf/distrho/src CACHE PATH "Folder that holds the CLAP headers (clap/entry.h)")
+    if(NOT EXISTS "${KESTROVA_CLAP_INCLUDE_DIR}/clap/entry.h")
+        message(FATAL_ERROR "No CLAP headers in ${KESTROVA_CLAP_INCLUDE_DIR}: install Debian's dpf-source")
+    endif()
+    add_library(Kestrova_CLAP MODULE
+        ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapEntry.cpp
+        ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapPlugin.cpp)
+    kestrova_use_shared_code(Kestrova_CLAP)
+    target_include_directories(Kestrova_CLAP SYSTEM PRIVATE "${KESTROVA_CLAP_INCLUDE_DIR}")
+    set_target_properties(Kestrova_CLAP PROPERTIES
+        OUTPUT_NAME Kestrova
+        PREFIX ""
+        SUFFIX ".clap"
+        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>/CLAP"
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+    target_link_options(Kestrova_CLAP PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/clap-exports.map")
+endif()
+
+# Clang links a sanitizer's runtime into executables only, so in a sanitizer build the modules
+# take its symbols from the host that loads them, against JUCE's rule of no undefined symbols.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    foreach(format VST3 LV2 CLAP)
+        if(NOT TARGET Kestrova_${format})
+            continue()
+        endif()
+        target_link_options(Kestrova_${format} PRIVATE "-Wl,-z,undefs")
+    endforeach()
+endif()

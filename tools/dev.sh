@@ -27,7 +27,7 @@ source "$root/tools/ci/sanitizer-optimisation.sh"
 # What building and running need.
 main_packages=(
     build-essential cmake ninja-build ccache pkg-config help2man
-    juce-modules-source
+    juce-modules-source dpf-source
     libflac-dev libvorbis-dev libogg-dev
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev
     libasound2-dev
@@ -36,7 +36,7 @@ main_packages=(
 test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
-    file lilv-utils ardour lintian desktop-file-utils
+    file lilv-utils ardour qtractor lintian desktop-file-utils
     debootstrap rsync
     clang libclang-rt-dev llvm
 )
@@ -88,27 +88,29 @@ run_main() {
     # A folder that the test job configured keeps its options; only the main targets are built.
     [ -f "$build/build.ninja" ] || configure "${main_options[@]}"
     echo "Building the plug-in, the standalone app and kestrova-render"
-    cmake --build "$build" -j "$jobs" --target Kestrova_All kestrova-render kestrova-docs
+    cmake --build "$build" -j "$jobs" --target Kestrova_All Kestrova_CLAP kestrova-render kestrova-docs
     quietly install.log cmake --install "$build" --component plugin
     echo "Rendering the demo drum loop"
     quietly demo.log cmake --build "$build" --target kestrova-demo
 
     local cache="$build/CMakeCache.txt" artefacts="$build/Kestrova_artefacts/Release"
-    local vst3 lv2
+    local vst3 lv2 clap
     vst3="$(sed -n 's/^KESTROVA_VST3_INSTALL_DIR:PATH=//p' "$cache")/Kestrova.vst3"
     lv2="$(sed -n 's/^KESTROVA_LV2_INSTALL_DIR:PATH=//p' "$cache")/Kestrova.lv2"
+    clap="$(sed -n 's/^KESTROVA_CLAP_INSTALL_DIR:PATH=//p' "$cache")/Kestrova.clap"
     cat <<EOF
 
 Kestrova is installed for this user:
   VST3 plug-in     $vst3
   LV2 plug-in      $lv2
+  CLAP plug-in     $clap
   standalone app   $artefacts/Standalone/Kestrova
   render command   $build/tools/render/kestrova-render
 Demo: the synthesised drum loop $build/demo/drums.wav through Kestrova, every band +10 dB:
   $build/demo/drums-kestrova.wav
   $build/demo/drums-kestrova.png (input, output and each band's gain)
 In a DAW (Ardour, REAPER, Bitwig Studio, Carla, ...): rescan plug-ins if it is open, then insert
-"Kestrova" by Kestrova Audio as an effect (VST3 or LV2) on an audio track.
+"Kestrova" by Kestrova Audio as an effect (VST3, LV2 or CLAP) on an audio track.
 EOF
 }
 

@@ -31,33 +31,73 @@ const Setting settings[] {
     { "Sensitivity", 0.0f, 11.0f, 8.0f },
 };
 
-// The bundle this build made, and nothing installed: the format reads the default LV2 folders
-// when it is created, and lilv keeps the first bundle it finds for a URI.
-std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (juce::String& error)
+// A plug-in class as some installed bundles declare one in their manifest (x42's MIDI filters
+// declare lv2:MIDIPlugin so).
+juce::String classDeclaringManifest (int index)
 {
-    const auto emptyHome = juce::File::createTempFile ("home");
-    emptyHome.createDirectory();
-    const juce::String home (std::getenv ("HOME"));
-    ::setenv ("HOME", emptyHome.getFullPathName().toRawUTF8(), 1);
+    return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+           "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+           "<https://kestrova.audio/tests/classes#Class" + juce::String (index) + ">\n"
+           "    a rdfs:Class ;\n"
+           "    rdfs:label \"Test class " + juce::String (index) + "\" ;\n"
+           "    rdfs:subClassOf lv2:Plugin .\n";
+}
 
-    auto format = std::make_unique<juce::LV2PluginFormat>();
-    ::setenv ("HOME", home.toRawUTF8(), 1);
-    emptyHome.deleteRecursively();
+// JUCE's LV2 format reads ~/.lv2 and the system's LV2 folders once, when it is made, and lilv keeps
+// the first bundle it finds for a URI. With HOME at a folder of the test's own whose .lv2 links the
+// built bundle, the built bundle is the one loaded, whatever the machine has installed. Searching
+// further folders afterwards would read every installed manifest a second time, and JUCE's bundled
+// lilv leaks each plug-in class that it reads again.
+class PrivateLv2Home
+{
+public:
+    explicit PrivateLv2Home (int classDeclaringBundles)
+    {
+        const auto lv2Folder = home.getChildFile (".lv2");
+        lv2Folder.createDirectory();
+        juce::File (KESTROVA_LV2_BUNDLE).createSymbolicLink (lv2Folder.getChildFile ("Kestrova.lv2"), true);
 
-    for (const auto* systemFolder : { "/usr/lib/lv2/Kestrova.lv2", "/usr/local/lib/lv2/Kestrova.lv2" })
-        if (juce::File (systemFolder).exists())
-            error << systemFolder << " would be loaded instead of the built bundle. ";
+        for (int i = 0; i < classDeclaringBundles; ++i)
+        {
+            const auto bundle = lv2Folder.getChildFile ("classes" + juce::String (i) + ".lv2");
+            bundle.createDirectory();
+            bundle.getChildFile ("manifest.ttl").replaceWithText (classDeclaringManifest (i));
+        }
+    }
 
-    if (error.isNotEmpty())
-        return nullptr;
+    ~PrivateLv2Home() { home.deleteRecursively(); }
 
-    format->searchPathsForPlugins (juce::FileSearchPath (juce::File (KESTROVA_LV2_BUNDLE).getParentDirectory().getFullPathName()), false, false);
-    auto instance = loadPlugin (*format, lv2Uri, testSampleRate, testBlockSize, error);
+    std::unique_ptr<juce::LV2PluginFormat> makeFormat() const
+    {
+        const juce::String userHome (std::getenv ("HOME"));
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        auto format = std::make_unique<juce::LV2PluginFormat>();
+        ::setenv ("HOME", userHome.toRawUTF8(), 1);
+        return format;
+    }
 
-    // The instance refers to the format's lilv world, which must outlive it.
-    static std::vector<std::unique_ptr<juce::LV2PluginFormat>> formats;
-    formats.push_back (std::move (format));
-    return instance;
+private:
+    juce::File home = [] { auto folder = juce::File::createTempFile ("home"); folder.createDirectory(); return folder; }();
+
+    JUCE_DECLARE_NON_COPYABLE (PrivateLv2Home)
+};
+
+// The bundle this build made, loaded as an LV2 host loads it, optionally beside bundles that
+// declare plug-in classes.
+std::unique_ptr<juce::AudioPluginInstance> loadBuiltLv2 (juce::String& error, int classDeclaringBundles = 0)
+{
+    // An instance refers to its format's lilv world and to the bundle's path in the private home,
+    // which must both outlive it.
+    struct Loader
+    {
+        explicit Loader (int bundles) : home (bundles), format (home.makeFormat()) {}
+        PrivateLv2Home home;
+        std::unique_ptr<juce::LV2PluginFormat> format;
+    };
+    static std::vector<std::unique_ptr<Loader>> loaders;
+    const auto& loader = loaders.emplace_back (std::make_unique<Loader> (classDeclaringBundles));
+
+    return loadPlugin (*loader->format, lv2Uri, testSampleRate, testBlockSize, error);
 }
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& instance, const juce::String& name, int occurrence = 0)
@@ -312,6 +352,21 @@ TEST_F (Lv2FormatTest, BadParameterValuesStayLegal)
     }
 
     lv2->releaseResources();
+}
+
+// Many machines have bundles installed that declare plug-in classes in their manifests, as x42's
+// do. The built bundle loads and runs beside them, and loading them leaves nothing behind, which
+// the LeakSanitizer build checks when the process ends.
+TEST (Lv2FormatLoading, LoadsBesideBundlesThatDeclarePluginClasses)
+{
+    juce::String error;
+    const auto instance = loadBuiltLv2 (error, 3);
+    ASSERT_NE (instance, nullptr) << error;
+    EXPECT_EQ (instance->getName(), "Kestrova");
+
+    instance->prepareToPlay (testSampleRate, testBlockSize);
+    runOneBlock (*instance);
+    instance->releaseResources();
 }
 
 } // namespace

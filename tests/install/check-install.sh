@@ -2,13 +2,14 @@
 # Installs the build into temporary folders and checks the trees: the plain install for one user
 # (staged with DESTDIR), the system component under a prefix, and the Debian package's file list
 # and fields. With Ardour's VST3 scanner present, the packaged bundle must pass it as well.
-#   check-install.sh <build dir> <per-user VST3 folder> <per-user LV2 folder> <.deb>
+#   check-install.sh <build dir> <per-user VST3 folder> <per-user LV2 folder> <per-user CLAP folder> <.deb>
 set -euo pipefail
 
 build="$1"
 user_vst3="$2"
 user_lv2="$3"
-deb="$4"
+user_clap="$4"
+deb="$5"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -23,6 +24,7 @@ bundle_files=(
     Kestrova.lv2/libKestrova.so
     Kestrova.lv2/manifest.ttl
     Kestrova.lv2/dsp.ttl
+    Kestrova.clap
 )
 
 echo "== for one user (DESTDIR staging)"
@@ -30,11 +32,12 @@ DESTDIR="$work/user" cmake --install "$build" >/dev/null
 for file in "${bundle_files[@]}"; do
     case "$file" in
         *.vst3/*) expect_file "$work/user$user_vst3/$file" ;;
+        *.clap) expect_file "$work/user$user_clap/$file" ;;
         *) expect_file "$work/user$user_lv2/$file" ;;
     esac
 done
-# Nothing but the two bundles.
-other="$(cd "$work/user" && find . -type f | grep -v -e '/Kestrova\.vst3/' -e '/Kestrova\.lv2/' || true)"
+# Nothing but the plug-ins.
+other="$(cd "$work/user" && find . -type f | grep -v -e '/Kestrova\.vst3/' -e '/Kestrova\.lv2/' -e '/Kestrova\.clap$' || true)"
 [ -z "$other" ] || { echo "unexpected files: $other"; failures=$((failures + 1)); }
 
 echo "== system-wide under a prefix"
@@ -42,6 +45,7 @@ cmake --install "$build" --component system --prefix "$work/usr" >/dev/null
 for file in "${bundle_files[@]}"; do
     case "$file" in
         *.vst3/*) expect_file "$work/usr/lib/vst3/$file" ;;
+        *.clap) expect_file "$work/usr/lib/clap/$file" ;;
         *) expect_file "$work/usr/lib/lv2/$file" ;;
     esac
 done
@@ -55,6 +59,7 @@ dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$work/contents"
 for file in "${bundle_files[@]}"; do
     case "$file" in
         *.vst3/*) path="/usr/lib/vst3/$file" ;;
+        *.clap) path="/usr/lib/clap/$file" ;;
         *) path="/usr/lib/lv2/$file" ;;
     esac
     if grep -qx "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
@@ -64,7 +69,7 @@ for path in /usr/bin/kestrova /usr/bin/kestrova-render /usr/share/applications/k
             /usr/share/man/man1/kestrova-render.1.gz /usr/share/doc/kestrova/copyright /usr/share/doc/kestrova/changelog.gz; do
     if grep -qx "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
 done
-outside="$(grep -v -e '/$' -e '^/usr/lib/vst3/' -e '^/usr/lib/lv2/' -e '^/usr/bin/' -e '^/usr/share/applications/' \
+outside="$(grep -v -e '/$' -e '^/usr/lib/vst3/' -e '^/usr/lib/lv2/' -e '^/usr/lib/clap/' -e '^/usr/bin/' -e '^/usr/share/applications/' \
     -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' -e '^/usr/share/doc/kestrova/' "$work/contents" || true)"
 [ -z "$outside" ] || { echo "files outside the standard folders: $outside"; failures=$((failures + 1)); }
 

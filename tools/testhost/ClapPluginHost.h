@@ -1,0 +1,105 @@
+#pragma once
+
+#include "SharedLibrary.h"
+
+#include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/plugin-factory.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kestrova
+{
+
+// A CLAP module opened as a host opens one: the library is loaded, its clap_entry initialised
+// with the module's path and asked for its plug-in factory. Deinitialised and unloaded when
+// destroyed, after every plug-in made from it.
+class ClapModule
+{
+public:
+    explicit ClapModule (const std::string& path);
+    ~ClapModule();
+
+    ClapModule (const ClapModule&) = delete;
+    ClapModule& operator= (const ClapModule&) = delete;
+
+    // Why the module could not be opened; empty when it was.
+    const std::string& getError() const { return error; }
+
+    const clap_plugin_entry_t* getEntry() const { return entry; }
+    const clap_plugin_factory_t* getFactory() const { return factory; }
+
+private:
+    SharedLibrary library;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
+    std::string error;
+};
+
+// Parameter events of one block, in the order of their frames, as a host hands them over.
+class ClapEventList
+{
+public:
+    ClapEventList();
+
+    // The list hands the plug-in a pointer to itself.
+    ClapEventList (const ClapEventList&) = delete;
+    ClapEventList& operator= (const ClapEventList&) = delete;
+
+    void addParameterValue (uint32_t frame, clap_id parameter, double value, uint16_t space = CLAP_CORE_EVENT_SPACE_ID);
+    void clear() { events.clear(); }
+
+    const clap_input_events_t* get() const { return &list; }
+
+private:
+    std::vector<clap_event_param_value_t> events;
+    clap_input_events_t list;
+};
+
+// One plug-in created from a module's factory for a host of our own, with the plug-in's
+// extensions looked up once it is initialised. Destroyed with the host's last call, destroy.
+class ClapPluginHost
+{
+public:
+    ClapPluginHost (const ClapModule& module, const char* pluginId);
+    ~ClapPluginHost();
+
+    ClapPluginHost (const ClapPluginHost&) = delete;
+    ClapPluginHost& operator= (const ClapPluginHost&) = delete;
+
+    // Null when the factory made no plug-in or the plug-in refused init.
+    const clap_plugin_t* get() const { return plugin; }
+
+    const clap_plugin_params_t* params = nullptr;
+    const clap_plugin_state_t* state = nullptr;
+    const clap_plugin_audio_ports_t* audioPorts = nullptr;
+
+    // Activates and starts processing; false when the plug-in refused either.
+    bool activate (double sampleRate, uint32_t maxFrames);
+    void deactivate();
+
+    // One block through the main ports: `input` and `output` hold one pointer per channel and
+    // may be the same memory.
+    clap_process_status process (float* const* input, float* const* output, uint32_t channels, uint32_t frames,
+                                 const ClapEventList& events);
+
+    // The plain value of a parameter, NaN when the plug-in does not answer.
+    double value (clap_id parameter) const;
+
+    // The saved state; empty when saving failed.
+    std::vector<char> save() const;
+    // Loads `bytes`, handed over at most `piece` bytes per read.
+    bool load (const std::vector<char>& bytes, size_t piece = SIZE_MAX) const;
+
+private:
+    clap_host_t host;
+    const clap_plugin_t* plugin = nullptr;
+    bool active = false;
+    int64_t steadyTime = 0;
+};
+
+} // namespace kestrova
