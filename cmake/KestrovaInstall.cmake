@@ -143,4 +143,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # JUCE opens these with dlopen for its windows, so the linker records no dependency on them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6")
+set(CPACK_POST_BUILD_SCRIPTS "${PROJECT_SOURCE_DIR}/cmake/DebianPackageWithoutScripts.cmake")
 include(CPack)

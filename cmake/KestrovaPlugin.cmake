@@ -129,25 +129,30 @@ function(kestrova_use_shared_code target)
     target_link_libraries(${target} PRIVATE Kestrova kestrova_engine)
 endfunction()
 
-# The CLAP plug-in, on Linux: our own thin wrapper around the same processor (JUCE has no CLAP
-# wrapper), built against the CLAP 1.1 C headers that Debian ships in dpf-source.
-if(NOT WIN32)
-    set(KESTROVA_CLAP_INCLUDE_DIR /usr/share/dpf/distrho/src CACHE PATH "Folder that holds the CLAP headers (clap/entry.h)")
-    if(NOT EXISTS "${KESTROVA_CLAP_INCLUDE_DIR}/clap/entry.h")
-        message(FATAL_ERROR "No CLAP headers in ${KESTROVA_CLAP_INCLUDE_DIR}: install Debian's dpf-source")
-    endif()
-    add_library(Kestrova_CLAP MODULE
-        ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapEntry.cpp
-        ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapPlugin.cpp)
-    kestrova_use_shared_code(Kestrova_CLAP)
-    target_include_directories(Kestrova_CLAP SYSTEM PRIVATE "${KESTROVA_CLAP_INCLUDE_DIR}")
-    set_target_properties(Kestrova_CLAP PROPERTIES
-        OUTPUT_NAME Kestrova
-        PREFIX ""
-        SUFFIX ".clap"
-        LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>/CLAP"
-        CXX_VISIBILITY_PRESET hidden
-        VISIBILITY_INLINES_HIDDEN ON)
+# The CLAP plug-in: our own thin wrapper around the same processor (JUCE has no CLAP wrapper),
+# built against the CLAP 1.1 C headers that Debian ships in dpf-source.
+set(KESTROVA_CLAP_INCLUDE_DIR /usr/share/dpf/distrho/src CACHE PATH "Folder that holds the CLAP headers (clap/entry.h)")
+if(NOT EXISTS "${KESTROVA_CLAP_INCLUDE_DIR}/clap/entry.h")
+    message(FATAL_ERROR "No CLAP headers in ${KESTROVA_CLAP_INCLUDE_DIR}: install Debian's dpf-source")
+endif()
+add_library(Kestrova_CLAP MODULE
+    ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapEditor.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapEntry.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapEventLoop.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/clap/ClapPlugin.cpp)
+kestrova_use_shared_code(Kestrova_CLAP)
+target_include_directories(Kestrova_CLAP SYSTEM PRIVATE "${KESTROVA_CLAP_INCLUDE_DIR}")
+set_target_properties(Kestrova_CLAP PROPERTIES
+    OUTPUT_NAME Kestrova
+    PREFIX ""
+    SUFFIX ".clap"
+    LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>/CLAP"
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+# Export nothing from the module but clap_entry.
+if(WIN32)
+    target_sources(Kestrova_CLAP PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/cmake/clap-exports.def)
+else()
     target_link_options(Kestrova_CLAP PRIVATE "-Wl,--version-script=${CMAKE_CURRENT_SOURCE_DIR}/cmake/clap-exports.map")
 endif()
 

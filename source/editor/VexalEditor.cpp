@@ -84,6 +84,11 @@ VexalEditor::VexalEditor (VexalProcessor& p)
     taglineLabel.setText ("Three-band transient shaper", juce::dontSendNotification);
     addAndMakeVisible (taglineLabel);
 
+    // The title's and the tagline's bounds reach down over the first rows of the tree, in front of
+    // them: the two are only text, and leave every click to what lies under them.
+    titleLabel.setInterceptsMouseClicks (false, false);
+    taglineLabel.setInterceptsMouseClicks (false, false);
+
     // A screen reader names the window by its title and tagline, so the labels are not read again.
     setTitle (titleLabel.getText());
     setDescription (taglineLabel.getText());

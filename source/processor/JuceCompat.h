@@ -46,3 +46,13 @@ using detail::dispatchNextMessageOnSystemQueue;
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 #endif
 } // namespace juce
+
+// JUCE's file descriptors on Linux, which a plug-in hands to its host's main loop: not in JUCE's
+// public headers, and renamed in JUCE 8.
+#if JUCE_LINUX
+ #if JUCE_MAJOR_VERSION >= 8
+  #include <juce_events/native/juce_EventLoopInternal_linux.h>
+ #else
+  #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #endif
+#endif

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 using kestrova::VexalEditor;
 using kestrova::VexalProcessor;
@@ -171,6 +172,33 @@ TEST_F (EditorWindow, TakesTheKeyboardFocusWhenShownAndWhenClicked)
     // A point of the editor's own surface, clear of every child.
     kestrova::test::clickAt (*editor, { 546, 400 });
     EXPECT_TRUE (waitUntil ([&] { return editor->hasKeyboardFocus (false); }));
+}
+
+// The title and the tagline reach down over the first rows of the tree: they are text to read
+// and leave the mouse to every control under them.
+TEST_F (EditorWindow, EveryParameterControlTakesTheMouseWhereItShows)
+{
+    OpenEditor editor (processor);
+    std::vector<juce::Slider*> sliders;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& component)
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (&component))
+            sliders.push_back (slider);
+        for (auto* child : component.getChildren())
+            collect (*child);
+    };
+    collect (editor->parameterTreeView);
+    ASSERT_EQ (sliders.size(), 6u);
+
+    for (size_t row = 0; row < sliders.size(); ++row)
+    {
+        auto* slider = sliders[row];
+        const auto centre = editor->getLocalPoint (slider, slider->getLocalBounds().getCentre());
+        auto* hit = editor->getComponentAt (centre);
+        EXPECT_TRUE (hit == slider || slider->isParentOf (hit))
+            << "row " << row << ": at " << centre.toString() << " the mouse reaches "
+            << (hit == &editor->taglineLabel ? "the tagline" : hit == &editor->titleLabel ? "the title" : "another component");
+    }
 }
 
 TEST (SharedTooltipWindow, IsSharedByOpenEditorsAndGoesWithTheLast)

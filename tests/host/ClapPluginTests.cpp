@@ -2,6 +2,9 @@
 
 #include "BuiltPlugin.h"
 #include "ClapPluginHost.h"
+#include "../support/GoldenStimuli.h"
+
+#include "processor/clap/ClapExtensions.h"
 
 #include <clap/ext/latency.h>
 
@@ -9,9 +12,11 @@
 #include "TransientEngine.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <regex>
 
 namespace kestrova
 {
@@ -37,6 +42,10 @@ const ParameterCase parameterCases[] {
     { 5, "Treble Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB" },
     { 6, "Sensitivity", 0.0, 11.0, 5.0, 1.0, "5" },
 };
+
+// The processor's parameter IDs, in the order both formats list the parameters.
+const char* const processorIds[] { "10b_companddBIn", "xo_freqSplit1", "11m_companddBIn",
+                                   "xo_freqSplit2", "12t_companddBIn", "13floor" };
 
 const ClapModule& builtModule()
 {
@@ -66,6 +75,12 @@ protected:
         ASSERT_NE (plugin.params, nullptr);
         ASSERT_NE (plugin.state, nullptr);
         ASSERT_NE (plugin.audioPorts, nullptr);
+    }
+
+    // Every call the plug-in made to a main-thread function of the host came on the main thread.
+    void TearDown() override
+    {
+        EXPECT_EQ (plugin.callsFromWrongThread, std::vector<std::string> {});
     }
 
     // Processes `frames` of bursts in place through `instance`, in blocks of `block` frames, the
@@ -338,6 +353,116 @@ TEST_F (ClapPluginTest, OutputIsFiniteAndNeverSubnormalAtAnyRateAndBlockSize)
     }
 }
 
+// Whatever the transport says, or when there is none, the sound is the same: the plug-in follows
+// only its input. Transport events among the parameter events change nothing either.
+TEST_F (ClapPluginTest, TransportChangesNothing)
+{
+    ClapPluginHost other (builtModule(), pluginId);
+    ASSERT_TRUE (plugin.activate (testSampleRate, blockSize));
+    ASSERT_TRUE (other.activate (testSampleRate, blockSize));
+    const ClapEventList none;
+    const auto withoutTransport = run (plugin, 16 * blockSize, blockSize, none);
+
+    std::mt19937 random (5);
+    clap_event_transport_t transport {};
+    transport.header = { sizeof (transport), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0 };
+    other.transport = &transport;
+    std::vector<float> withTransport;
+
+    for (int block = 0; block < 16; ++block)
+    {
+        transport.flags = random();
+        transport.song_pos_beats = static_cast<clap_beattime> (random());
+        transport.song_pos_seconds = static_cast<clap_sectime> (random());
+        transport.tempo = std::uniform_real_distribution<double> (-1000.0, 1000.0) (random);
+        transport.tempo_inc = std::uniform_real_distribution<double> (-1.0, 1.0) (random);
+        transport.bar_number = static_cast<int32_t> (random());
+        transport.tsig_num = static_cast<uint16_t> (random());
+        transport.tsig_denom = static_cast<uint16_t> (random());
+
+        std::vector<float> left (blockSize), right (blockSize);
+        fillBursts (left, right, block * static_cast<int64_t> (blockSize));
+        float* channels[] { left.data(), right.data() };
+        ASSERT_EQ (other.process (channels, channels, 2, blockSize, none), CLAP_PROCESS_CONTINUE);
+        withTransport.insert (withTransport.end(), left.begin(), left.end());
+        withTransport.insert (withTransport.end(), right.begin(), right.end());
+    }
+
+    EXPECT_EQ (withTransport, withoutTransport);
+}
+
+// Values anywhere in each range and at its ends, at random frames of random blocks: the plug-in
+// keeps each value on its parameter's step and inside its range, and its output stays finite.
+TEST_F (ClapPluginTest, RandomValuesAtRandomFramesStayLegalAndTheOutputFinite)
+{
+    ASSERT_TRUE (plugin.activate (testSampleRate, blockSize));
+    std::mt19937 random (3);
+    int64_t position = 0;
+
+    for (int block = 0; block < 200; ++block)
+    {
+        ClapEventList events;
+        std::vector<uint32_t> frames (4);
+        for (auto& frame : frames)
+            frame = std::uniform_int_distribution<uint32_t> (0, blockSize - 1) (random);
+        std::sort (frames.begin(), frames.end());
+
+        for (const auto frame : frames)
+        {
+            const auto& parameter = parameterCases[std::uniform_int_distribution<size_t> (0, std::size (parameterCases) - 1) (random)];
+            const double choices[] { parameter.minimum, parameter.maximum,
+                                     std::uniform_real_distribution<double> (parameter.minimum, parameter.maximum) (random) };
+            events.addParameterValue (frame, parameter.id, choices[std::uniform_int_distribution<int> (0, 2) (random)]);
+        }
+
+        std::vector<float> left (blockSize), right (blockSize);
+        fillBursts (left, right, position);
+        position += blockSize;
+        float* channels[] { left.data(), right.data() };
+        ASSERT_EQ (plugin.process (channels, channels, 2, blockSize, events), CLAP_PROCESS_CONTINUE);
+
+        for (const auto& channel : { left, right })
+            for (const float sample : channel)
+                ASSERT_TRUE (std::isfinite (sample));
+
+        for (const auto& parameter : parameterCases)
+        {
+            const auto value = plugin.value (parameter.id);
+            ASSERT_GE (value, parameter.minimum);
+            ASSERT_LE (value, parameter.maximum);
+            ASSERT_EQ (std::fmod (value - parameter.minimum, parameter.step), 0.0) << parameter.name << " " << value;
+        }
+    }
+}
+
+// Non-finite input samples are processed as silence, and minutes of silence stay exact silence.
+TEST_F (ClapPluginTest, NonFiniteInputAndLongSilenceGiveFiniteOutput)
+{
+    ClapEventList extreme;
+    for (const clap_id amount : { 1u, 3u, 5u })
+        extreme.addParameterValue (0, amount, 16.0);
+    plugin.params->flush (plugin.get(), extreme.get(), nullptr);
+    ASSERT_TRUE (plugin.activate (testSampleRate, blockSize));
+
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    std::vector<float> left (blockSize, nan), right (blockSize, inf);
+    right[7] = -inf;
+    float* channels[] { left.data(), right.data() };
+    ASSERT_EQ (plugin.process (channels, channels, 2, blockSize, ClapEventList()), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ (left, std::vector<float> (blockSize, 0.0f));
+    EXPECT_EQ (right, std::vector<float> (blockSize, 0.0f));
+
+    const ClapEventList none;
+    for (int block = 0; block < 2 * 60 * 48000 / static_cast<int> (blockSize); ++block)
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        ASSERT_EQ (plugin.process (channels, channels, 2, blockSize, none), CLAP_PROCESS_CONTINUE);
+        ASSERT_EQ (left, std::vector<float> (blockSize, 0.0f)) << "block " << block;
+        ASSERT_EQ (right, std::vector<float> (blockSize, 0.0f)) << "block " << block;
+    }
+}
+
 // After deactivating, a reset or reactivating, the plug-in starts from scratch as a new one does.
 TEST_F (ClapPluginTest, ResetAndReactivationStartAfresh)
 {
@@ -427,6 +552,103 @@ TEST_F (ClapPluginTest, DamagedStatesAreRefusedAndChangeNothing)
         EXPECT_EQ (plugin.save(), before);
     }
 }
+
+// Chooses the ports configuration with the given channel counts.
+bool selectLayout (const ClapPluginHost& instance, int inputs, int outputs)
+{
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config_t> (CLAP_EXT_AUDIO_PORTS_CONFIG);
+    if (configs == nullptr)
+        return false;
+
+    for (uint32_t i = 0; i < configs->count (instance.get()); ++i)
+    {
+        clap_audio_ports_config_t config {};
+        if (configs->get (instance.get(), i, &config) && config.main_input_channel_count == static_cast<uint32_t> (inputs)
+            && config.main_output_channel_count == static_cast<uint32_t> (outputs))
+            return configs->select (instance.get(), config.id);
+    }
+
+    return false;
+}
+
+class ClapGolden : public testing::TestWithParam<test::GoldenCase>
+{
+};
+
+// The stored stimuli with their layouts, rates, block sizes and settings, through the CLAP and
+// through the VST3 as JUCE hosts it: the same processor gives the same bits.
+TEST_P (ClapGolden, OutputIsBitIdenticalToTheVst3s)
+{
+    const auto& golden = GetParam();
+    const auto input = test::makeStimulus (golden);
+    const auto frames = golden.numSamples;
+    const auto block = golden.blockSize;
+
+    juce::VST3PluginFormat format;
+    juce::String error;
+    auto vst3 = loadPlugin (format, KESTROVA_VST3_BUNDLE, golden.sampleRate, block, error);
+    ASSERT_NE (vst3, nullptr) << error;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };
+    layout.inputBuses.add (set (golden.inputChannels));
+    layout.outputBuses.add (set (golden.outputChannels));
+    ASSERT_TRUE (vst3->setBusesLayout (layout));
+
+    ClapPluginHost clap (builtModule(), pluginId);
+    ASSERT_TRUE (selectLayout (clap, golden.inputChannels, golden.outputChannels));
+    ClapEventList settings;
+
+    for (const auto& setting : golden.parameters)
+    {
+        const auto index = static_cast<size_t> (std::find_if (std::begin (processorIds), std::end (processorIds),
+                                                              [&] (const char* id) { return std::strcmp (id, setting.id) == 0; })
+                                                - std::begin (processorIds));
+        ASSERT_LT (index, std::size (processorIds)) << setting.id;
+        const auto& range = parameterCases[index];
+        vst3->getParameters()[static_cast<int> (index)]->setValue (static_cast<float> ((setting.value - range.minimum) / (range.maximum - range.minimum)));
+        settings.addParameterValue (0, range.id, setting.value);
+    }
+
+    clap.params->flush (clap.get(), settings.get(), nullptr);
+    vst3->prepareToPlay (golden.sampleRate, block);
+    ASSERT_TRUE (clap.activate (golden.sampleRate, static_cast<uint32_t> (block)));
+
+    juce::AudioBuffer<float> vst3Output (juce::jmax (golden.inputChannels, golden.outputChannels), frames);
+    vst3Output.clear();
+    for (int channel = 0; channel < golden.inputChannels; ++channel)
+        vst3Output.copyFrom (channel, 0, input, channel, 0, frames);
+
+    juce::AudioBuffer<float> clapInput (input), clapOutput (golden.outputChannels, frames);
+    juce::MidiBuffer midi;
+    const ClapEventList none;
+
+    for (int start = 0; start < frames; start += block)
+    {
+        const auto length = std::min (block, frames - start);
+        juce::AudioBuffer<float> run (vst3Output.getArrayOfWritePointers(), vst3Output.getNumChannels(), start, length);
+        vst3->processBlock (run, midi);
+
+        std::vector<float*> in, out;
+        for (int channel = 0; channel < golden.inputChannels; ++channel)
+            in.push_back (clapInput.getWritePointer (channel, start));
+        for (int channel = 0; channel < golden.outputChannels; ++channel)
+            out.push_back (clapOutput.getWritePointer (channel, start));
+        ASSERT_EQ (clap.process (in.data(), static_cast<uint32_t> (in.size()), out.data(), static_cast<uint32_t> (out.size()),
+                                 static_cast<uint32_t> (length), none),
+                   CLAP_PROCESS_CONTINUE);
+    }
+
+    for (int channel = 0; channel < golden.outputChannels; ++channel)
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (clapOutput.getSample (channel, i), vst3Output.getSample (channel, i)) << "channel " << channel << ", frame " << i;
+
+    // The settings lifted the attacks, so the comparison is of processed sound.
+    EXPECT_GT (clapOutput.getMagnitude (0, frames), input.getMagnitude (0, frames) * 1.2f);
+    vst3->releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P (Stimuli, ClapGolden, testing::ValuesIn (test::goldenCases()),
+                          [] (const auto& testCase) { return std::regex_replace (testCase.param.name, std::regex ("-"), "_"); });
 
 } // namespace
 } // namespace kestrova

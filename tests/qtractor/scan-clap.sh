@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Qtractor's own plug-in scanner on the built CLAP module, as Qtractor runs it when it looks for
 # plug-ins: one line per plug-in, "CLAP|name|audio in:out|midi in:out|params in:out|flags|file|
-# index|id", with the flags Qtractor gives it (EXT and RT for Kestrova).
+# index|id", with the flags Qtractor gives it: GUI for the editor, EXT and RT.
 #   scan-clap.sh <Kestrova.clap>
 set -euo pipefail
 
@@ -26,7 +26,7 @@ check "midi in:out" "${midi:-}" 0:0
 check "params in:out" "${params:-}" 6:0
 check file "${file:-}" "$module"
 check index "${index:-}" 0
-for flag in EXT RT; do
+for flag in GUI EXT RT; do
     check "flag $flag" "$([[ ",${flags:-}," == *",$flag,"* ]] && echo present || echo missing)" present
 done
 [ "$failures" -eq 0 ]

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../support/GoldenStimuli.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <map>
@@ -8,12 +10,6 @@
 
 namespace kestrova::test
 {
-
-struct ParameterValue
-{
-    const char* id;
-    float value;
-};
 
 // Runs `input` through a VexalProcessor driven directly, as a host does: bus layout from the
 // channel counts, parameters through their normalised values, prepareToPlay, then processBlock

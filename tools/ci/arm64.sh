@@ -88,24 +88,25 @@ test_render() {
     fi
 }
 
-# The plug-in bundles for arm64: every shared object is an arm64 ELF that exports its format's
-# entry point.
+# The plug-ins for arm64: every shared object is an arm64 ELF that exports its format's entry
+# point (CLAP's is a structure, the others are functions).
 build_bundles() {
     configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
-    cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2
+    cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2 Kestrova_CLAP
 
     local artefacts="$build/Kestrova_artefacts/Release"
     check() {
-        local binary="$1" symbol="$2"
+        local binary="$1" symbol="$2" type="${3:-FUNC}"
         [[ "$(file -L "$binary")" == *"ARM aarch64"* ]] || { echo "$binary is not an arm64 binary" >&2; exit 1; }
         local symbols
         symbols="$(readelf --dyn-syms -W "$binary")"
-        grep -qE " FUNC +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
+        grep -qE " $type +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
             || { echo "$binary does not export $symbol" >&2; exit 1; }
         echo "$binary: arm64, exports $symbol"
     }
     check "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
     check "$artefacts/LV2/Kestrova.lv2/libKestrova.so" lv2_descriptor
+    check "$artefacts/CLAP/Kestrova.clap" clap_entry OBJECT
     grep -q "kestrova" "$artefacts/LV2/Kestrova.lv2/manifest.ttl"
     echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
 }

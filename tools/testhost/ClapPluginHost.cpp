@@ -1,9 +1,16 @@
 #include "ClapPluginHost.h"
 
+#include "processor/clap/ClapExtensions.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+#if ! defined (_WIN32)
+ #include <poll.h>
+#endif
 
 namespace kestrova
 {
@@ -65,7 +72,121 @@ void ClapEventList::addParameterValue (uint32_t frame, clap_id parameter, double
     events.push_back (event);
 }
 
-ClapPluginHost::ClapPluginHost (const ClapModule& module, const char* pluginId)
+namespace
+{
+// Set while this thread is inside the plug-in's process call: the host's audio thread.
+thread_local bool inProcess = false;
+
+int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
+
+ClapPluginHost& ClapPluginHost::from (const clap_host_t* h)
+{
+    return *static_cast<ClapPluginHost*> (h->host_data);
+}
+
+bool ClapPluginHost::onMainThread (const char* function)
+{
+    if (std::this_thread::get_id() == mainThread)
+        return true;
+
+    callsFromWrongThread.emplace_back (function);
+    return false;
+}
+
+void ClapPluginHost::receive (const clap_event_header_t& event)
+{
+    if (event.space_id != CLAP_CORE_EVENT_SPACE_ID)
+        return;
+
+    if (event.type == CLAP_EVENT_PARAM_VALUE)
+    {
+        const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
+        receivedEvents.push_back ({ event.type, change.param_id, change.value });
+    }
+    else if (event.type == CLAP_EVENT_PARAM_GESTURE_BEGIN || event.type == CLAP_EVENT_PARAM_GESTURE_END)
+    {
+        receivedEvents.push_back ({ event.type, reinterpret_cast<const clap_event_param_gesture_t&> (event).param_id, 0.0 });
+    }
+}
+
+const void* ClapPluginHost::hostExtension (const char* id) const
+{
+    static const clap_host_thread_check_t threadCheck {
+        [] (const clap_host_t* h) { return std::this_thread::get_id() == from (h).mainThread; },
+        [] (const clap_host_t*) { return inProcess; },
+    };
+    static const clap_host_params_t hostParams {
+        [] (const clap_host_t* h, clap_param_rescan_flags flags)
+        {
+            if (from (h).onMainThread ("params.rescan") && (flags & CLAP_PARAM_RESCAN_VALUES) != 0)
+                ++from (h).valueRescans;
+        },
+        [] (const clap_host_t* h, clap_id, clap_param_clear_flags) { from (h).onMainThread ("params.clear"); },
+        [] (const clap_host_t* h)
+        {
+            if (inProcess)
+                from (h).callsFromWrongThread.emplace_back ("params.request_flush");
+            from (h).flushRequested = true;
+        },
+    };
+    static const clap_host_posix_fd_support_t fds {
+        [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+        {
+            from (h).onMainThread ("posix_fd_support.register_fd");
+            return from (h).registeredFds.emplace (fd, flags).second;
+        },
+        [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t flags)
+        {
+            from (h).onMainThread ("posix_fd_support.modify_fd");
+            auto& registered = from (h).registeredFds;
+            return registered.count (fd) == 1 && (registered[fd] = flags, true);
+        },
+        [] (const clap_host_t* h, int fd)
+        {
+            from (h).onMainThread ("posix_fd_support.unregister_fd");
+            return from (h).registeredFds.erase (fd) == 1;
+        },
+    };
+    static const clap_host_timer_support_t timerSupport {
+        [] (const clap_host_t* h, uint32_t periodMs, clap_id* timerId)
+        {
+            auto& self = from (h);
+            self.onMainThread ("timer_support.register_timer");
+            if (timerId == nullptr)
+                return false;
+
+            *timerId = self.nextTimerId++;
+            self.timers[*timerId] = { std::max (periodMs, 1u), nowMs() + periodMs };
+            return true;
+        },
+        [] (const clap_host_t* h, clap_id timerId)
+        {
+            from (h).onMainThread ("timer_support.unregister_timer");
+            return from (h).timers.erase (timerId) == 1;
+        },
+    };
+    static const clap_host_gui_t gui {
+        [] (const clap_host_t* h) { from (h).onMainThread ("gui.resize_hints_changed"); },
+        [] (const clap_host_t*, uint32_t, uint32_t) { return false; },
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t*) { return false; },
+        [] (const clap_host_t* h, bool) { from (h).onMainThread ("gui.closed"); },
+    };
+
+    if (std::strcmp (id, CLAP_EXT_THREAD_CHECK) == 0)       return &threadCheck;
+    if (std::strcmp (id, CLAP_EXT_PARAMS) == 0)             return &hostParams;
+    if (std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT) == 0)   return offersMainLoop ? &fds : nullptr;
+    if (std::strcmp (id, CLAP_EXT_TIMER_SUPPORT) == 0)      return offersMainLoop ? &timerSupport : nullptr;
+    if (std::strcmp (id, CLAP_EXT_GUI) == 0)                return &gui;
+    return nullptr;
+}
+
+ClapPluginHost::ClapPluginHost (const ClapModule& module, const char* pluginId, bool offerMainLoop)
+    : offersMainLoop (offerMainLoop)
 {
     host = {};
     host.clap_version = CLAP_VERSION;
@@ -74,7 +195,10 @@ ClapPluginHost::ClapPluginHost (const ClapModule& module, const char* pluginId)
     host.vendor = "Kestrova Audio";
     host.url = "https://kestrova.audio";
     host.version = "1";
-    host.get_extension = [] (const clap_host_t*, const char*) -> const void* { return nullptr; };
+    host.get_extension = [] (const clap_host_t* h, const char* id) -> const void*
+    {
+        return id != nullptr ? from (h).hostExtension (id) : nullptr;
+    };
     host.request_restart = [] (const clap_host_t*) {};
     host.request_process = [] (const clap_host_t*) {};
     host.request_callback = [] (const clap_host_t*) {};
@@ -129,27 +253,91 @@ void ClapPluginHost::deactivate()
 clap_process_status ClapPluginHost::process (float* const* input, float* const* output, uint32_t channels, uint32_t frames,
                                              const ClapEventList& events)
 {
+    return process (input, channels, output, channels, frames, events);
+}
+
+clap_process_status ClapPluginHost::process (float* const* input, uint32_t inputs, float* const* output, uint32_t outputs,
+                                             uint32_t frames, const ClapEventList& events)
+{
     clap_audio_buffer_t inputBuffer {}, outputBuffer {};
     inputBuffer.data32 = const_cast<float**> (input);
-    inputBuffer.channel_count = channels;
+    inputBuffer.channel_count = inputs;
     outputBuffer.data32 = const_cast<float**> (output);
-    outputBuffer.channel_count = channels;
+    outputBuffer.channel_count = outputs;
 
-    clap_output_events_t noOutput {};
-    noOutput.try_push = [] (const clap_output_events_t*, const clap_event_header_t*) { return true; };
+    clap_output_events_t received {};
+    received.ctx = this;
+    received.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event)
+    {
+        static_cast<ClapPluginHost*> (list->ctx)->receive (*event);
+        return true;
+    };
 
     clap_process_t process {};
     process.steady_time = steadyTime;
     process.frames_count = frames;
+    process.transport = transport;
     process.audio_inputs = &inputBuffer;
     process.audio_outputs = &outputBuffer;
     process.audio_inputs_count = 1;
     process.audio_outputs_count = 1;
     process.in_events = events.get();
-    process.out_events = &noOutput;
+    process.out_events = &received;
 
     steadyTime += frames;
-    return plugin->process (plugin, &process);
+    inProcess = true;
+    const auto status = plugin->process (plugin, &process);
+    inProcess = false;
+    return status;
+}
+
+void ClapPluginHost::runMainLoop (int milliseconds)
+{
+    const auto* fdSupport = extension<clap_plugin_posix_fd_support_t> (CLAP_EXT_POSIX_FD_SUPPORT);
+    const auto* timerSupport = extension<clap_plugin_timer_support_t> (CLAP_EXT_TIMER_SUPPORT);
+    const auto end = nowMs() + milliseconds;
+
+    for (auto now = nowMs(); now < end; now = nowMs())
+    {
+        if (flushRequested && ! active && params != nullptr)
+        {
+            flushRequested = false;
+            const ClapEventList none;
+            clap_output_events_t received {};
+            received.ctx = this;
+            received.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event)
+            {
+                static_cast<ClapPluginHost*> (list->ctx)->receive (*event);
+                return true;
+            };
+            params->flush (plugin, none.get(), &received);
+        }
+
+        for (auto& [id, timer] : timers)
+        {
+            if (timer.dueMs > now || timerSupport == nullptr)
+                continue;
+
+            timer.dueMs = now + timer.periodMs;
+            timerSupport->on_timer (plugin, id);
+            break; // the plug-in may have changed the timers
+        }
+
+#if ! defined (_WIN32)
+        std::vector<pollfd> watched;
+        for (const auto& [fd, flags] : registeredFds)
+            watched.push_back ({ fd, static_cast<short> ((flags & CLAP_POSIX_FD_READ) != 0 ? POLLIN : 0), 0 });
+
+        ::poll (watched.data(), watched.size(), 2);
+
+        for (const auto& entry : watched)
+            if ((entry.revents & POLLIN) != 0 && fdSupport != nullptr && registeredFds.count (entry.fd) == 1)
+                fdSupport->on_fd (plugin, entry.fd, CLAP_POSIX_FD_READ);
+#else
+        (void) fdSupport;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+#endif
+    }
 }
 
 double ClapPluginHost::value (clap_id parameter) const

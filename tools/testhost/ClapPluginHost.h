@@ -4,12 +4,17 @@
 
 #include <clap/entry.h>
 #include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
+#include <clap/ext/thread-check.h>
+#include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kestrova
@@ -60,12 +65,25 @@ private:
     clap_input_events_t list;
 };
 
+// A parameter event that the plug-in sent to the host: a value, or a gesture's start or end.
+struct ClapParameterEvent
+{
+    uint16_t type;
+    clap_id parameter;
+    double value;
+};
+
 // One plug-in created from a module's factory for a host of our own, with the plug-in's
 // extensions looked up once it is initialised. Destroyed with the host's last call, destroy.
+// The thread that makes it is the host's main thread, which runMainLoop serves as a host's main
+// loop does; process calls are its audio thread. The host offers thread-check, params,
+// posix-fd-support, timer-support and gui, and notes every call the plug-in makes to a
+// main-thread function of it from another thread.
 class ClapPluginHost
 {
 public:
-    ClapPluginHost (const ClapModule& module, const char* pluginId);
+    // Without `offerMainLoop` the host offers no posix-fd-support and timer-support, as a scanner.
+    ClapPluginHost (const ClapModule& module, const char* pluginId, bool offerMainLoop = true);
     ~ClapPluginHost();
 
     ClapPluginHost (const ClapPluginHost&) = delete;
@@ -73,6 +91,12 @@ public:
 
     // Null when the factory made no plug-in or the plug-in refused init.
     const clap_plugin_t* get() const { return plugin; }
+
+    template <typename Extension>
+    const Extension* extension (const char* id) const
+    {
+        return static_cast<const Extension*> (plugin->get_extension (plugin, id));
+    }
 
     const clap_plugin_params_t* params = nullptr;
     const clap_plugin_state_t* state = nullptr;
@@ -82,10 +106,16 @@ public:
     bool activate (double sampleRate, uint32_t maxFrames);
     void deactivate();
 
-    // One block through the main ports: `input` and `output` hold one pointer per channel and
-    // may be the same memory.
+    // One block through the main ports, `inputs` and `outputs` channels each, one pointer per
+    // channel; input and output may be the same memory.
     clap_process_status process (float* const* input, float* const* output, uint32_t channels, uint32_t frames,
                                  const ClapEventList& events);
+    clap_process_status process (float* const* input, uint32_t inputs, float* const* output, uint32_t outputs,
+                                 uint32_t frames, const ClapEventList& events);
+
+    // Serves the plug-in's descriptors and timers, and its flush requests while it does not
+    // process, for `milliseconds`.
+    void runMainLoop (int milliseconds);
 
     // The plain value of a parameter, NaN when the plug-in does not answer.
     double value (clap_id parameter) const;
@@ -95,11 +125,36 @@ public:
     // Loads `bytes`, handed over at most `piece` bytes per read.
     bool load (const std::vector<char>& bytes, size_t piece = SIZE_MAX) const;
 
+    // The transport that process hands over; none when null.
+    const clap_event_transport_t* transport = nullptr;
+
+    // What the plug-in sent and asked for.
+    std::vector<ClapParameterEvent> receivedEvents;
+    int valueRescans = 0;
+    std::map<int, uint32_t> registeredFds;
+    std::vector<std::string> callsFromWrongThread;
+
 private:
+    static ClapPluginHost& from (const clap_host_t* host);
+    bool onMainThread (const char* function);
+    const void* hostExtension (const char* id) const;
+    void receive (const clap_event_header_t& event);
+
+    struct Timer
+    {
+        uint32_t periodMs;
+        int64_t dueMs;
+    };
+
     clap_host_t host;
     const clap_plugin_t* plugin = nullptr;
+    const std::thread::id mainThread = std::this_thread::get_id();
+    bool offersMainLoop;
     bool active = false;
+    bool flushRequested = false;
     int64_t steadyTime = 0;
+    std::map<clap_id, Timer> timers;
+    clap_id nextTimerId = 1;
 };
 
 } // namespace kestrova

@@ -1,7 +1,6 @@
 #include "ClapPlugin.h"
 
 #include "ClapIdentity.h"
-#include "ClapTail.h"
 #include "../StateReader.h"
 
 #include <clap/ext/audio-ports.h>
@@ -27,13 +26,57 @@ constexpr size_t largestState = 1 << 20;
 // The host's rate becomes the engine's whole number of hertz.
 constexpr double lowestSampleRate = 1.0, highestSampleRate = 16'000'000.0;
 
+// The channel layouts a host may choose from, the first one the default.
+struct PortsConfig
+{
+    clap_id id;
+    const char* name;
+    uint32_t inputs, outputs;
+};
+
+constexpr PortsConfig portsConfigs[] {
+    { 0, "Stereo", 2, 2 },
+    { 1, "Mono", 1, 1 },
+    { 2, "Mono to stereo", 1, 2 },
+    { 3, "Stereo to mono", 2, 1 },
+};
+
+constexpr clap_id inputPortId = 0, outputPortId = 1;
+
+const char* portType (int channels)
+{
+    return channels == 1 ? CLAP_PORT_MONO : CLAP_PORT_STEREO;
+}
+
 void copyText (const juce::String& text, char* destination, size_t size)
 {
-    if (size == 0)
-        return;
-
-    text.copyToUTF8 (destination, size);
+    if (size > 0)
+        text.copyToUTF8 (destination, size);
 }
+
+// A plain value made legal for `parameter`: inside its range and on its step.
+double legalValue (const juce::RangedAudioParameter& parameter, double value)
+{
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (static_cast<float> (value)));
+}
+
+// The audio thread marks itself, and takes no lock for it.
+static_assert (std::atomic<std::thread::id>::is_always_lock_free);
+
+// Marks the calling thread as applying the host's own values while it lives.
+class ApplyingHostValues
+{
+public:
+    explicit ApplyingHostValues (std::atomic<std::thread::id>& threadToMark) : thread (threadToMark)
+    {
+        thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    }
+
+    ~ApplyingHostValues() { thread.store ({}, std::memory_order_relaxed); }
+
+private:
+    std::atomic<std::thread::id>& thread;
+};
 
 // Bytes that hold exactly one tree of this plug-in's state, as the processor writes it: a cut or
 // padded stream, or one of another plug-in, is no state to load.
@@ -46,12 +89,6 @@ bool isWholeState (const juce::MemoryBlock& bytes)
     juce::MemoryOutputStream written;
     tree.writeToStream (written);
     return written.getMemoryBlock() == bytes;
-}
-
-// A plain value made legal for `parameter`: inside its range and on its step.
-double legalValue (const juce::RangedAudioParameter& parameter, double value)
-{
-    return parameter.convertFrom0to1 (parameter.convertTo0to1 (static_cast<float> (value)));
 }
 } // namespace
 
@@ -87,15 +124,19 @@ ClapPlugin::ClapPlugin (const clap_host_t* hostToUse) : host (hostToUse)
     plugin.on_main_thread = [] (const clap_plugin_t*) {};
 }
 
-// A host may destroy an instance that it did not deactivate.
+// A host may destroy an instance that it did not deactivate, or whose editor is still open.
 ClapPlugin::~ClapPlugin()
 {
+    editor = nullptr;
     deactivate();
+
+    if (processor != nullptr)
+        processor->removeListener (this);
 }
 
 const clap_plugin_t* ClapPlugin::create (const clap_host_t* host)
 {
-    if (host == nullptr || ! clap_version_is_compatible (host->clap_version))
+    if (host == nullptr || ! clap_version_is_compatible (host->clap_version) || host->get_extension == nullptr)
         return nullptr;
 
     return &(new ClapPlugin (host))->plugin;
@@ -111,6 +152,11 @@ bool ClapPlugin::init()
     if (processor != nullptr)
         return true;
 
+    hostParams = static_cast<const clap_host_params_t*> (host->get_extension (host, CLAP_EXT_PARAMS));
+#if JUCE_LINUX
+    eventLoop = ClapEventLoop::attachTo (host);
+#endif
+
     processor.reset (createPluginFilter());
 
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -125,6 +171,8 @@ bool ClapPlugin::init()
             return false;
     }
 
+    processor->addListener (this);
+    editor = std::make_unique<ClapEditor> (*processor);
     return true;
 }
 
@@ -136,6 +184,7 @@ bool ClapPlugin::activate (double sampleRate, uint32_t maxFrames)
 
     activeSampleRate = sampleRate;
     activeMaxFrames = maxFrames;
+    work.setSize (2, static_cast<int> (maxFrames));
     processor->setRateAndBufferSizeDetails (sampleRate, static_cast<int> (maxFrames));
     processor->prepareToPlay (sampleRate, static_cast<int> (maxFrames));
     active = true;
@@ -161,41 +210,43 @@ void ClapPlugin::reset()
         processor->prepareToPlay (activeSampleRate, static_cast<int> (activeMaxFrames));
 }
 
-// Each parameter event takes effect at its own frame: the block is processed in runs between
-// events, and the processor reads a change from the next run on.
+// The block is copied into the layout's channels, processed there in runs between parameter
+// events, so that each event takes effect at its own frame, and copied out.
 clap_process_status ClapPlugin::process (const clap_process_t& process)
 {
+    const auto inputs = static_cast<uint32_t> (processor != nullptr ? processor->getMainBusNumInputChannels() : 0);
+    const auto outputs = static_cast<uint32_t> (processor != nullptr ? processor->getMainBusNumOutputChannels() : 0);
+
     if (! active || process.frames_count > activeMaxFrames || process.audio_outputs_count < 1
-        || process.audio_outputs == nullptr || process.audio_outputs[0].data32 == nullptr)
+        || process.audio_outputs == nullptr || process.audio_outputs[0].data32 == nullptr
+        || process.audio_outputs[0].channel_count < outputs)
         return CLAP_PROCESS_ERROR;
 
     const auto& output = process.audio_outputs[0];
-    const auto frames = process.frames_count;
-
-    // The processor works in place, on the output.
-    const auto outputChannels = juce::jmin (output.channel_count, 2u);
-    const clap_audio_buffer_t* input = process.audio_inputs_count > 0 && process.audio_inputs != nullptr
-                                             && process.audio_inputs[0].data32 != nullptr && process.audio_inputs[0].channel_count > 0
-                                         ? process.audio_inputs
-                                         : nullptr;
-
-    for (uint32_t channel = 0; channel < outputChannels; ++channel)
-    {
-        float* destination = output.data32[channel];
-        if (destination == nullptr)
+    for (uint32_t channel = 0; channel < outputs; ++channel)
+        if (output.data32[channel] == nullptr)
             return CLAP_PROCESS_ERROR;
 
-        const float* source = input != nullptr ? input->data32[juce::jmin (channel, input->channel_count - 1)] : nullptr;
+    const auto frames = process.frames_count;
+    const auto channels = juce::jmax (inputs, outputs);
+    const bool hasInput = process.audio_inputs_count > 0 && process.audio_inputs != nullptr
+                       && process.audio_inputs[0].data32 != nullptr && process.audio_inputs[0].channel_count >= inputs;
 
-        if (source == nullptr)
-            std::fill (destination, destination + frames, 0.0f);
-        else if (source != destination)
+    for (uint32_t channel = 0; channel < channels; ++channel)
+    {
+        auto* destination = work.getWritePointer (static_cast<int> (channel));
+        const float* source = hasInput && channel < inputs ? process.audio_inputs[0].data32[channel] : nullptr;
+
+        if (source != nullptr)
             std::copy (source, source + frames, destination);
+        else
+            std::fill (destination, destination + frames, 0.0f);
     }
 
     uint32_t done = 0;
     const auto* events = process.in_events;
     const auto eventCount = events != nullptr ? events->size (events) : 0u;
+    const ApplyingHostValues applying (hostValuesThread);
 
     for (uint32_t i = 0; i < eventCount; ++i)
     {
@@ -205,22 +256,29 @@ clap_process_status ClapPlugin::process (const clap_process_t& process)
 
         // An event out of order or beyond the block takes effect as soon as it still can.
         const auto frame = juce::jlimit (done, frames, event->time);
-        processRun (output, done, frame);
+        processRun (static_cast<int> (channels), done, frame);
         done = frame;
         applyEvent (*event);
     }
 
-    processRun (output, done, frames);
+    processRun (static_cast<int> (channels), done, frames);
+    sendEdits (process.out_events);
+
+    for (uint32_t channel = 0; channel < outputs; ++channel)
+    {
+        const auto* source = work.getReadPointer (static_cast<int> (channel));
+        std::copy (source, source + frames, output.data32[channel]);
+    }
+
     return CLAP_PROCESS_CONTINUE;
 }
 
-void ClapPlugin::processRun (const clap_audio_buffer_t& output, uint32_t start, uint32_t end)
+void ClapPlugin::processRun (int channels, uint32_t start, uint32_t end)
 {
     if (end <= start)
         return;
 
-    juce::AudioBuffer<float> run (output.data32, static_cast<int> (juce::jmin (output.channel_count, 2u)),
-                                  static_cast<int> (start), static_cast<int> (end - start));
+    juce::AudioBuffer<float> run (work.getArrayOfWritePointers(), channels, static_cast<int> (start), static_cast<int> (end - start));
     processor->processBlock (run, noMidi);
 }
 
@@ -247,6 +305,82 @@ juce::RangedAudioParameter* ClapPlugin::parameterFor (clap_id id) const
             return parameters[i];
 
     return nullptr;
+}
+
+// The host hears of edits made in the editor, on the main thread. The processor also reports the
+// values that the host itself sets, in process, a flush or a state load, which the host knows of
+// already: a loaded state's values reach it by a rescan.
+void ClapPlugin::audioProcessorParameterChanged (juce::AudioProcessor*, int index, float newValue)
+{
+    queueEdit (CLAP_EVENT_PARAM_VALUE, index, newValue);
+}
+
+void ClapPlugin::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index)
+{
+    queueEdit (CLAP_EVENT_PARAM_GESTURE_BEGIN, index, 0.0);
+}
+
+void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index)
+{
+    queueEdit (CLAP_EVENT_PARAM_GESTURE_END, index, 0.0);
+}
+
+void ClapPlugin::queueEdit (uint16_t type, int parameterIndex, double normalisedValue)
+{
+    if (hostValuesThread.load (std::memory_order_relaxed) == std::this_thread::get_id()
+        || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (parameters[i]->getParameterIndex() != parameterIndex)
+            continue;
+
+        const Edit edit { type, clapIdentity::parameters[i].id,
+                          parameters[i]->convertFrom0to1 (static_cast<float> (normalisedValue)) };
+        const auto scope = editFifo.write (1);
+        if (scope.blockSize1 > 0)
+            edits[static_cast<size_t> (scope.startIndex1)] = edit;
+        else
+            return;
+
+        if (hostParams != nullptr && hostParams->request_flush != nullptr)
+            hostParams->request_flush (host);
+        return;
+    }
+}
+
+void ClapPlugin::sendEdits (const clap_output_events_t* events)
+{
+    const auto ready = editFifo.read (editFifo.getNumReady());
+
+    ready.forEach ([this, events] (int index)
+    {
+        if (events == nullptr || events->try_push == nullptr)
+            return;
+
+        const auto& edit = edits[static_cast<size_t> (index)];
+
+        if (edit.type == CLAP_EVENT_PARAM_VALUE)
+        {
+            clap_event_param_value_t event {};
+            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0 };
+            event.param_id = edit.id;
+            event.note_id = -1;
+            event.port_index = -1;
+            event.channel = -1;
+            event.key = -1;
+            event.value = edit.value;
+            events->try_push (events, &event.header);
+        }
+        else
+        {
+            clap_event_param_gesture_t event {};
+            event.header = { sizeof (event), 0, CLAP_CORE_EVENT_SPACE_ID, edit.type, 0 };
+            event.param_id = edit.id;
+            events->try_push (events, &event.header);
+        }
+    });
 }
 
 uint32_t ClapPlugin::parameterCount() const
@@ -307,14 +441,20 @@ bool ClapPlugin::textToValue (clap_id id, const char* display, double& value) co
     return true;
 }
 
-void ClapPlugin::flush (const clap_input_events_t* events)
+void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_t* out)
 {
-    if (processor == nullptr || events == nullptr)
+    if (processor == nullptr)
         return;
 
-    for (uint32_t i = 0, count = events->size (events); i < count; ++i)
-        if (const auto* event = events->get (events, i))
-            applyEvent (*event);
+    {
+        const ApplyingHostValues applying (hostValuesThread);
+
+        for (uint32_t i = 0, count = in != nullptr ? in->size (in) : 0u; i < count; ++i)
+            if (const auto* event = in->get (in, i))
+                applyEvent (*event);
+    }
+
+    sendEdits (out);
 }
 
 bool ClapPlugin::saveState (const clap_ostream_t& stream) const
@@ -363,8 +503,82 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
     if (! isWholeState (state))
         return false;
 
-    processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    {
+        const ApplyingHostValues applying (hostValuesThread);
+        processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    }
+
+    if (hostParams != nullptr && hostParams->rescan != nullptr)
+        hostParams->rescan (host, CLAP_PARAM_RESCAN_VALUES);
+
     return true;
+}
+
+uint32_t ClapPlugin::portCount (bool) const
+{
+    return processor != nullptr ? 1u : 0u;
+}
+
+bool ClapPlugin::portInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const
+{
+    if (index >= portCount (isInput))
+        return false;
+
+    const auto inputs = processor->getMainBusNumInputChannels();
+    const auto outputs = processor->getMainBusNumOutputChannels();
+    const auto channels = isInput ? inputs : outputs;
+
+    info = {};
+    info.id = isInput ? inputPortId : outputPortId;
+    copyText (isInput ? "Input" : "Output", info.name, sizeof (info.name));
+    info.flags = CLAP_AUDIO_PORT_IS_MAIN;
+    info.channel_count = static_cast<uint32_t> (channels);
+    info.port_type = portType (channels);
+    info.in_place_pair = inputs == outputs ? (isInput ? outputPortId : inputPortId) : CLAP_INVALID_ID;
+    return true;
+}
+
+bool ClapPlugin::portsConfig (uint32_t index, clap_audio_ports_config_t& config) const
+{
+    if (index >= std::size (portsConfigs))
+        return false;
+
+    const auto& layout = portsConfigs[index];
+    config = {};
+    config.id = layout.id;
+    copyText (layout.name, config.name, sizeof (config.name));
+    config.input_port_count = 1;
+    config.output_port_count = 1;
+    config.has_main_input = true;
+    config.main_input_channel_count = layout.inputs;
+    config.main_input_port_type = portType (static_cast<int> (layout.inputs));
+    config.has_main_output = true;
+    config.main_output_channel_count = layout.outputs;
+    config.main_output_port_type = portType (static_cast<int> (layout.outputs));
+    return true;
+}
+
+bool ClapPlugin::selectPortsConfig (clap_id id)
+{
+    if (processor == nullptr || active)
+        return false;
+
+    for (const auto& layout : portsConfigs)
+    {
+        if (layout.id != id)
+            continue;
+
+        const auto set = [] (uint32_t channels)
+        {
+            return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        };
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (set (layout.inputs));
+        buses.outputBuses.add (set (layout.outputs));
+        return processor->setBusesLayout (buses);
+    }
+
+    return false;
 }
 
 const clap_plugin_params_t ClapPlugin::paramsExtension {
@@ -373,7 +587,7 @@ const clap_plugin_params_t ClapPlugin::paramsExtension {
     [] (const clap_plugin_t* p, clap_id id, double* value) { return value != nullptr && from (p).parameterValue (id, *value); },
     [] (const clap_plugin_t* p, clap_id id, double value, char* display, uint32_t size) { return from (p).valueToText (id, value, display, size); },
     [] (const clap_plugin_t* p, clap_id id, const char* display, double* value) { return value != nullptr && from (p).textToValue (id, display, *value); },
-    [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) { from (p).flush (in); },
+    [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) { from (p).flush (in, out); },
 };
 
 const clap_plugin_state_t ClapPlugin::stateExtension {
@@ -381,27 +595,89 @@ const clap_plugin_state_t ClapPlugin::stateExtension {
     [] (const clap_plugin_t* p, const clap_istream_t* stream) { return stream != nullptr && from (p).loadState (*stream); },
 };
 
-namespace
-{
-// A stereo main input and output, processed in place.
-const clap_plugin_audio_ports_t audioPortsExtension {
-    [] (const clap_plugin_t*, bool) { return 1u; },
-    [] (const clap_plugin_t*, uint32_t index, bool isInput, clap_audio_port_info_t* info)
+const clap_plugin_audio_ports_t ClapPlugin::audioPortsExtension {
+    [] (const clap_plugin_t* p, bool isInput) { return from (p).portCount (isInput); },
+    [] (const clap_plugin_t* p, uint32_t index, bool isInput, clap_audio_port_info_t* info)
     {
-        if (index != 0 || info == nullptr)
-            return false;
-
-        *info = {};
-        info->id = isInput ? 0 : 1;
-        copyText (isInput ? "Input" : "Output", info->name, sizeof (info->name));
-        info->flags = CLAP_AUDIO_PORT_IS_MAIN;
-        info->channel_count = 2;
-        info->port_type = CLAP_PORT_STEREO;
-        info->in_place_pair = isInput ? 1 : 0;
-        return true;
+        return info != nullptr && from (p).portInfo (index, isInput, *info);
     },
 };
 
+const clap_plugin_audio_ports_config_t ClapPlugin::audioPortsConfigExtension {
+    [] (const clap_plugin_t*) { return static_cast<uint32_t> (std::size (portsConfigs)); },
+    [] (const clap_plugin_t* p, uint32_t index, clap_audio_ports_config_t* config)
+    {
+        return config != nullptr && from (p).portsConfig (index, *config);
+    },
+    [] (const clap_plugin_t* p, clap_id id) { return from (p).selectPortsConfig (id); },
+};
+
+const clap_plugin_gui_t ClapPlugin::guiExtension {
+    [] (const clap_plugin_t*, const char* api, bool isFloating) { return ClapEditor::isApiSupported (api, isFloating); },
+    [] (const clap_plugin_t*, const char** api, bool* isFloating)
+    {
+        if (api == nullptr || isFloating == nullptr)
+            return false;
+
+        *api = ClapEditor::preferredApi();
+        *isFloating = false;
+        return true;
+    },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating)
+    {
+#if JUCE_LINUX
+        // On Linux the editor needs JUCE's message loop, which only the host's main loop can run.
+        if (from (p).eventLoop == nullptr)
+            return false;
+#endif
+        return from (p).editor->create (api, isFloating);
+    },
+    [] (const clap_plugin_t* p) { from (p).editor->destroy(); },
+    [] (const clap_plugin_t* p, double scale) { return from (p).editor->setScale (scale); },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr && from (p).editor->getSize (*width, *height);
+    },
+    [] (const clap_plugin_t*) { return false; },
+    [] (const clap_plugin_t*, clap_gui_resize_hints_t*) { return false; },
+    [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
+    {
+        return width != nullptr && height != nullptr && from (p).editor->getSize (*width, *height);
+    },
+    [] (const clap_plugin_t* p, uint32_t width, uint32_t height) { return from (p).editor->setSize (width, height); },
+    [] (const clap_plugin_t* p, const clap_window_t* window) { return window != nullptr && from (p).editor->setParent (*window); },
+    [] (const clap_plugin_t*, const clap_window_t*) { return false; },
+    [] (const clap_plugin_t*, const char*) {},
+    [] (const clap_plugin_t* p) { return from (p).editor->show(); },
+    [] (const clap_plugin_t* p) { return from (p).editor->hide(); },
+};
+
+const clap_plugin_posix_fd_support_t ClapPlugin::fdExtension {
+    [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t)
+    {
+#if JUCE_LINUX
+        if (auto& loop = from (p).eventLoop)
+            loop->onFd (fd);
+#else
+        juce::ignoreUnused (p, fd);
+#endif
+    },
+};
+
+const clap_plugin_timer_support_t ClapPlugin::timerExtension {
+    [] (const clap_plugin_t* p, clap_id timer)
+    {
+#if JUCE_LINUX
+        if (auto& loop = from (p).eventLoop)
+            loop->onTimer (timer);
+#else
+        juce::ignoreUnused (p, timer);
+#endif
+    },
+};
+
+namespace
+{
 const clap_plugin_latency_t latencyExtension { [] (const clap_plugin_t*) { return 0u; } };
 const clap_plugin_tail_t tailExtension { [] (const clap_plugin_t*) { return 0u; } };
 } // namespace
@@ -413,11 +689,18 @@ const void* ClapPlugin::getExtension (const char* id) const
 
     const auto is = [id] (const char* extension) { return std::strcmp (id, extension) == 0; };
 
-    if (is (CLAP_EXT_PARAMS))      return &paramsExtension;
-    if (is (CLAP_EXT_STATE))       return &stateExtension;
-    if (is (CLAP_EXT_AUDIO_PORTS)) return &audioPortsExtension;
-    if (is (CLAP_EXT_LATENCY))     return &latencyExtension;
-    if (is (CLAP_EXT_TAIL))        return &tailExtension;
+    if (is (CLAP_EXT_PARAMS))             return &paramsExtension;
+    if (is (CLAP_EXT_STATE))              return &stateExtension;
+    if (is (CLAP_EXT_AUDIO_PORTS))        return &audioPortsExtension;
+    if (is (CLAP_EXT_AUDIO_PORTS_CONFIG)) return &audioPortsConfigExtension;
+    if (is (CLAP_EXT_LATENCY))            return &latencyExtension;
+    if (is (CLAP_EXT_TAIL))               return &tailExtension;
+
+    if (is (CLAP_EXT_GUI))                return &guiExtension;
+#if JUCE_LINUX
+    if (is (CLAP_EXT_POSIX_FD_SUPPORT))   return &fdExtension;
+    if (is (CLAP_EXT_TIMER_SUPPORT))      return &timerExtension;
+#endif
     return nullptr;
 }
 
