@@ -527,6 +527,36 @@ TEST_F (ClapPluginTest, StateSavesTheSameBytesAndLoadsFromAStreamOfSmallPieces)
     }
 }
 
+// The CLAP state is the processor's tree, as the VST3 builds save it inside their component state
+// (after the wrapper's 16-byte header and 160-byte bank header, before the wrapper's own data):
+// states that the Debian 12 and 13 VST3 builds saved load, and the CLAP saves the same bytes.
+TEST_F (ClapPluginTest, LoadsAndSavesTheTreeThatTheVst3BuildsSave)
+{
+    for (const auto* name : { "debian12-juce7.state", "debian13-juce8.state" })
+    {
+        SCOPED_TRACE (name);
+        juce::MemoryBlock componentState;
+        ASSERT_TRUE (juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile (name).loadFileAsData (componentState));
+        constexpr size_t chunkStart = 16 + 160;
+        ASSERT_GT (componentState.getSize(), chunkStart);
+
+        // The processor's tree alone, as JUCE writes it.
+        juce::MemoryOutputStream tree;
+        juce::ValueTree::readFromData (componentState.begin() + chunkStart, componentState.getSize() - chunkStart).writeToStream (tree);
+        ASSERT_EQ (std::memcmp (tree.getData(), componentState.begin() + chunkStart, tree.getDataSize()), 0);
+        const std::vector<char> vst3Tree (static_cast<const char*> (tree.getData()), static_cast<const char*> (tree.getData()) + tree.getDataSize());
+
+        ClapPluginHost instance (builtModule(), pluginId);
+        ASSERT_TRUE (instance.load (vst3Tree, 5));
+        const double saved[] { 8.0, 260.0, 3.0, 4500.0, 16.0, 9.0 };
+        for (size_t i = 0; i < std::size (saved); ++i)
+            EXPECT_EQ (instance.value (parameterCases[i].id), saved[i]) << parameterCases[i].name;
+
+        EXPECT_EQ (instance.save(), vst3Tree);
+        EXPECT_EQ (instance.valueRescans, 1);
+    }
+}
+
 // An empty stream, random bytes and cut states are refused, and the values stay as they were.
 TEST_F (ClapPluginTest, DamagedStatesAreRefusedAndChangeNothing)
 {

@@ -3,9 +3,10 @@
 #   tools/ci/arm64.sh           the engine and its tests, run under qemu-aarch64-static; a check that
 #                               the arm64 block path is the vectorised (NEON) build; the render tool,
 #                               whose demo render must match the x86-64 render of build/
-#                               (tools/dev.sh test builds that first)
-#   tools/ci/arm64.sh bundles   the VST3 and LV2 bundles for arm64, checked with file and readelf
-#                               (too slow for every test run)
+#                               (tools/dev.sh test builds that first); the CLAP plug-in, which needs
+#                               little more than the render tool's build, checked as the bundles are
+#   tools/ci/arm64.sh bundles   the VST3, LV2 and CLAP plug-ins for arm64, checked with file and
+#                               readelf (too slow for every test run)
 # Idempotent: installs only missing packages, builds incrementally in build-arm64-engine/ and
 # build-arm64/. Installing the arm64 libraries through multiarch may bring the same libraries of
 # the build machine to the same (newest) version; nothing is removed.
@@ -88,25 +89,31 @@ test_render() {
     fi
 }
 
-# The plug-ins for arm64: every shared object is an arm64 ELF that exports its format's entry
-# point (CLAP's is a structure, the others are functions).
+# A plug-in module for arm64: an arm64 ELF that exports its format's entry point (a function, or
+# for CLAP a structure).
+check_module() {
+    local binary="$1" symbol="$2" type="${3:-FUNC}"
+    [[ "$(file -L "$binary")" == *"ARM aarch64"* ]] || { echo "$binary is not an arm64 binary" >&2; exit 1; }
+    local symbols
+    symbols="$(readelf --dyn-syms -W "$binary")"
+    grep -qE " $type +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
+        || { echo "$binary does not export $symbol" >&2; exit 1; }
+    echo "$binary: arm64, exports $symbol"
+}
+
+test_clap() {
+    cmake --build "$build" -j "$jobs" --target Kestrova_CLAP
+    check_module "$build/Kestrova_artefacts/Release/CLAP/Kestrova.clap" clap_entry OBJECT
+}
+
 build_bundles() {
     configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
     cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_LV2 Kestrova_CLAP
 
     local artefacts="$build/Kestrova_artefacts/Release"
-    check() {
-        local binary="$1" symbol="$2" type="${3:-FUNC}"
-        [[ "$(file -L "$binary")" == *"ARM aarch64"* ]] || { echo "$binary is not an arm64 binary" >&2; exit 1; }
-        local symbols
-        symbols="$(readelf --dyn-syms -W "$binary")"
-        grep -qE " $type +GLOBAL +DEFAULT +[0-9]+ $symbol\$" <<< "$symbols" \
-            || { echo "$binary does not export $symbol" >&2; exit 1; }
-        echo "$binary: arm64, exports $symbol"
-    }
-    check "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
-    check "$artefacts/LV2/Kestrova.lv2/libKestrova.so" lv2_descriptor
-    check "$artefacts/CLAP/Kestrova.clap" clap_entry OBJECT
+    check_module "$artefacts/VST3/Kestrova.vst3/Contents/aarch64-linux/Kestrova.so" GetPluginFactory
+    check_module "$artefacts/LV2/Kestrova.lv2/libKestrova.so" lv2_descriptor
+    check_module "$artefacts/CLAP/Kestrova.clap" clap_entry OBJECT
     grep -q "kestrova" "$artefacts/LV2/Kestrova.lv2/manifest.ttl"
     echo "LV2 manifest written by the plug-in under qemu: $artefacts/LV2/Kestrova.lv2/manifest.ttl"
 }
@@ -117,7 +124,7 @@ if [ "$(uname -m)" != x86_64 ]; then
 fi
 install_packages
 case "$job" in
-    test) test_engine; test_render ;;
+    test) test_engine; test_render; test_clap ;;
     bundles) build_bundles ;;
     *) echo "usage: $0 [test|bundles]" >&2; exit 2 ;;
 esac
