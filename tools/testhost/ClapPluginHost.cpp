@@ -203,6 +203,13 @@ ClapPluginHost::ClapPluginHost (const ClapModule& module, const char* pluginId, 
     host.request_process = [] (const clap_host_t*) {};
     host.request_callback = [] (const clap_host_t*) {};
 
+    received.ctx = this;
+    received.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event)
+    {
+        static_cast<ClapPluginHost*> (list->ctx)->receive (*event);
+        return true;
+    };
+
     if (module.getFactory() == nullptr)
         return;
 
@@ -265,14 +272,6 @@ clap_process_status ClapPluginHost::process (float* const* input, uint32_t input
     outputBuffer.data32 = const_cast<float**> (output);
     outputBuffer.channel_count = outputs;
 
-    clap_output_events_t received {};
-    received.ctx = this;
-    received.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event)
-    {
-        static_cast<ClapPluginHost*> (list->ctx)->receive (*event);
-        return true;
-    };
-
     clap_process_t process {};
     process.steady_time = steadyTime;
     process.frames_count = frames;
@@ -303,13 +302,6 @@ void ClapPluginHost::runMainLoop (int milliseconds)
         {
             flushRequested = false;
             const ClapEventList none;
-            clap_output_events_t received {};
-            received.ctx = this;
-            received.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* event)
-            {
-                static_cast<ClapPluginHost*> (list->ctx)->receive (*event);
-                return true;
-            };
             params->flush (plugin, none.get(), &received);
         }
 

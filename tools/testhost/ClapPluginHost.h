@@ -147,6 +147,8 @@ private:
     };
 
     clap_host_t host;
+    // Collects what the plug-in sends from process and flush into receivedEvents.
+    clap_output_events_t received {};
     const clap_plugin_t* plugin = nullptr;
     const std::thread::id mainThread = std::this_thread::get_id();
     bool offersMainLoop;
