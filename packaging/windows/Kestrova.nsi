@@ -1,7 +1,8 @@
 ; Kestrova's installer for 64-bit Windows. tools/ci/windows-package.sh builds it; every input comes
 ; from the command line, so nothing here depends on where the build lives:
-;   makensis -DVERSION=1.0.6 -DVST3_BUNDLE=<Kestrova.vst3 folder> -DAPP_EXE=<Kestrova.exe>
-;            -DRENDER_EXE=<kestrova-render.exe> -DLICENSE_FILE=<LICENSE> -DOUTDIR=<folder> Kestrova.nsi
+;   makensis -DVERSION=1.0.6 -DVST3_BUNDLE=<Kestrova.vst3 folder> -DCLAP_MODULE=<Kestrova.clap>
+;            -DAPP_EXE=<Kestrova.exe> -DRENDER_EXE=<kestrova-render.exe> -DLICENSE_FILE=<LICENSE>
+;            -DOUTDIR=<folder> Kestrova.nsi
 
 !macro RequireDefine name
     !ifndef ${name}
@@ -10,6 +11,7 @@
 !macroend
 !insertmacro RequireDefine VERSION
 !insertmacro RequireDefine VST3_BUNDLE
+!insertmacro RequireDefine CLAP_MODULE
 !insertmacro RequireDefine APP_EXE
 !insertmacro RequireDefine RENDER_EXE
 !insertmacro RequireDefine LICENSE_FILE
@@ -25,8 +27,9 @@ RequestExecutionLevel admin
 !define COMPANY "Kestrova Audio"
 !define WEBSITE "https://kestrova.audio"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrova"
-; Hosts look for plug-ins in the common VST3 folder only, so it is not the user's choice.
+; Hosts look for plug-ins in the common VST3 and CLAP folders only, so they are not the user's choice.
 !define BUNDLE_DIR "$COMMONFILES64\VST3\Kestrova.vst3"
+!define CLAP_DIR "$COMMONFILES64\CLAP"
 !define SHORTCUT "$SMPROGRAMS\Kestrova.lnk"
 
 Name "Kestrova"
@@ -54,7 +57,7 @@ VIAddVersionKey "LegalCopyright" "${COMPANY}, GNU General Public License version
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Kestrova is free software: you may use, share and change it under these terms."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will install the Kestrova app and the kestrova-render command in the following folder. The VST3 plug-in goes to the common VST3 folder, where hosts look for it."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will install the Kestrova app and the kestrova-render command in the following folder. The VST3 and CLAP plug-ins go to the common VST3 and CLAP folders, where hosts look for them."
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -88,12 +91,17 @@ Section "Kestrova"
     SetOutPath "${BUNDLE_DIR}\Contents\x86_64-win"
     File "${VST3_BUNDLE}\Contents\x86_64-win\Kestrova.vst3"
 
+    SetOutPath "${CLAP_DIR}"
+    File "/oname=Kestrova.clap" "${CLAP_MODULE}"
+
     ; Shortcuts take their working folder from the output path.
     SetOutPath "$INSTDIR"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\Kestrova.exe"
 
     ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
     ${GetSize} "${BUNDLE_DIR}" "/S=0K" $3 $1 $2
+    IntOp $0 $0 + $3
+    ${GetSize} "${CLAP_DIR}" "/M=Kestrova.clap /S=0K /G=0" $3 $1 $2
     IntOp $0 $0 + $3
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Kestrova"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -108,7 +116,7 @@ Section "Kestrova"
 SectionEnd
 
 ; Exactly what the section installed; a folder goes only once it is empty, so nothing that someone
-; else put there is touched. The common VST3 folder belongs to every plug-in and stays.
+; else put there is touched. The common VST3 and CLAP folders belong to every plug-in and stay.
 Section "Uninstall"
     Delete "$INSTDIR\Kestrova.exe"
     Delete "$INSTDIR\kestrova-render.exe"
@@ -120,6 +128,8 @@ Section "Uninstall"
     RMDir "${BUNDLE_DIR}\Contents\x86_64-win"
     RMDir "${BUNDLE_DIR}\Contents"
     RMDir "${BUNDLE_DIR}"
+
+    Delete "${CLAP_DIR}\Kestrova.clap"
 
     Delete "${SHORTCUT}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

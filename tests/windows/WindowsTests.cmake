@@ -5,15 +5,17 @@
 set(KESTROVA_LINUX_BUILD "" CACHE PATH "The Linux build of the same tree, for the comparisons with it")
 set(KESTROVA_ARTEFACTS_DIR ${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>)
 set(KESTROVA_WINDOWS_VST3 ${KESTROVA_ARTEFACTS_DIR}/VST3/Kestrova.vst3)
+set(KESTROVA_WINDOWS_CLAP ${KESTROVA_ARTEFACTS_DIR}/CLAP/Kestrova.clap)
 
 # The programs' paths start at Wine's drive Z:, where JUCE takes "/" as a separator.
 set(vst3_bundle ${KESTROVA_TEST_ROOT}${KESTROVA_WINDOWS_VST3})
+set(clap_module ${KESTROVA_TEST_ROOT}${KESTROVA_WINDOWS_CLAP})
 set(saved_states ${KESTROVA_TEST_ROOT}${CMAKE_CURRENT_SOURCE_DIR}/host/states)
 set(test_output ${KESTROVA_TEST_ROOT}${CMAKE_CURRENT_BINARY_DIR})
 
-# The built VST3 bundle as Windows hosts load it, through our own test host: identity, parameters,
-# state both ways, processing, bad values, damaged states and no edits on load. LV2 is a Linux
-# format.
+# The built VST3 bundle and CLAP module as Windows hosts load them, through our own test host:
+# identity, parameters, state both ways, processing, bad values, damaged states and no edits on
+# load. LV2 is a Linux format.
 add_executable(host_tests
     host/ComponentStateGuardTests.cpp
     host/HostEditTests.cpp
@@ -21,14 +23,20 @@ add_executable(host_tests
     host/WrapperIdentityTests.cpp
     host/WrapperStateTests.cpp
     host/HostedBadInputTests.cpp
+    host/ClapPluginTests.cpp
+    support/GoldenStimuli.cpp
     support/JuceTestMain.cpp)
 kestrova_use_testhost(host_tests)
 target_compile_definitions(host_tests PRIVATE
     KESTROVA_VST3_BUNDLE="${vst3_bundle}"
+    KESTROVA_CLAP_MODULE="${clap_module}"
     KESTROVA_SAVED_STATES_DIR="${saved_states}"
     KESTROVA_TEST_OUTPUT_DIR="${test_output}")
-target_link_libraries(host_tests PRIVATE GTest::gtest)
-add_dependencies(host_tests Kestrova_VST3)
+# The CLAP tests drive the engine directly too, to compare, and include the declarations of the
+# CLAP extensions that Debian's CLAP headers lack from the wrapper's sources.
+target_include_directories(host_tests PRIVATE ${PROJECT_SOURCE_DIR}/source)
+target_link_libraries(host_tests PRIVATE GTest::gtest kestrova_engine)
+add_dependencies(host_tests Kestrova_VST3 Kestrova_CLAP)
 set_target_properties(host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${KESTROVA_WINE_WITH_DISPLAY}")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS host)
 
@@ -36,11 +44,15 @@ set(windows_scripts ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(objdump x86_64-w64-mingw32-objdump)
 set(windows_binaries
     ${KESTROVA_WINDOWS_VST3}/Contents/x86_64-win/Kestrova.vst3
+    ${KESTROVA_WINDOWS_CLAP}
     ${KESTROVA_ARTEFACTS_DIR}/Standalone/Kestrova.exe
     $<TARGET_FILE:kestrova-render>)
 
 add_test(NAME Windows.BinariesImportOnlySystemDlls
     COMMAND ${windows_scripts}/imports-only-system-dlls.sh ${objdump} ${windows_binaries})
+# A host finds the CLAP module's one entry point by name; anything else exported is ours to hide.
+add_test(NAME Windows.ClapModuleExportsOnlyClapEntry
+    COMMAND ${windows_scripts}/exports-exactly.sh ${objdump} ${KESTROVA_WINDOWS_CLAP} clap_entry)
 add_test(NAME Windows.WideVectorsAreNeverMovedAlignedOnTheStack
     COMMAND ${windows_scripts}/no-aligned-wide-stack-moves.sh ${objdump}
             $<TARGET_FILE:kestrova_engine> ${windows_binaries})
@@ -57,7 +69,7 @@ set_tests_properties(Windows.Package.Build PROPERTIES FIXTURES_SETUP windows_pac
 add_test(NAME Windows.InstallerInstallsLoadsAndRemoves
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install/windows-install-and-remove.sh
             ${windows_package}/Kestrova-${PROJECT_VERSION}-win64-setup.exe
-            ${windows_package}/Kestrova-${PROJECT_VERSION}-win64-vst3.zip ${CMAKE_BINARY_DIR}
+            ${windows_package}/Kestrova-${PROJECT_VERSION}-win64-plugins.zip ${CMAKE_BINARY_DIR}
             ${windows_scripts}/testhost-loads.sh $<TARGET_FILE:kestrova-testhost>)
 set_tests_properties(Windows.InstallerInstallsLoadsAndRemoves PROPERTIES FIXTURES_REQUIRED windows_package TIMEOUT 300)
 

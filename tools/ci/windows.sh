@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Cross-builds Kestrova for 64-bit Windows with Debian 12's MinGW-w64 and tests it under Wine.
 #   tools/ci/windows.sh           builds what the tests need in build-win64/ and runs them in a fresh
-#                                 Wine prefix: engine, host and render tests, the comparisons with
-#                                 the Linux build in build/ (tools/dev.sh test builds that first),
-#                                 DLL imports, wide vector moves, the standalone app, the installer
-#   tools/ci/windows.sh package   the installer and the zip of the VST3 bundle, in build-win64/package
+#                                 Wine prefix: engine, host (VST3 and CLAP) and render tests, the
+#                                 comparisons with the Linux build in build/ (tools/dev.sh test
+#                                 builds that first), DLL imports and exports, wide vector moves,
+#                                 the standalone app, the installer
+#   tools/ci/windows.sh package   the installer and the zip of the VST3 and CLAP plug-ins, in
+#                                 build-win64/package
 # JUCE 8 (Debian 13) has no MinGW-w64 support: there the stage says so and does nothing.
 # Debian ships no MinGW builds of libjpeg, libpng and libFLAC, which Debian's JUCE takes from the
 # system: they are cross-built from Debian's own sources once, into /var/cache/kestrova/win64-deps.
@@ -24,8 +26,8 @@ if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source 
     exit 0
 fi
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev wine wine64 nsis zip unzip xvfb xauth xdotool
-    openbox x11-apps netpbm)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev dpf-source wine wine64 nsis zip unzip xvfb
+    xauth xdotool openbox x11-apps netpbm)
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 missing=()
@@ -109,9 +111,10 @@ build_dependencies() {
 configure() {
     local wanted="$*"
     if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.windows-options" 2>/dev/null)" != "$wanted" ]; then
+        mkdir -p "$build"
         cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
             -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" -DKESTROVA_WINDOWS_DEPS="$deps/prefix" \
-            -DKESTROVA_BENCHMARKS=OFF "$@" > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
+            -DKESTROVA_BENCHMARKS=OFF "$@" > "$build/configure.log" 2>&1 || { cat "$build/configure.log"; exit 1; }
         echo "$wanted" > "$build/.windows-options"
     fi
 }
@@ -124,7 +127,7 @@ fresh_wine_prefix() {
     mkdir -p "$build"
     local wine=/usr/lib/wine/wine64
     command -v wine64 > /dev/null && wine=wine64
-    "$wine" wineboot -i > "$build.wineboot.log" 2>&1 || { cat "$build.wineboot.log"; exit 1; }
+    "$wine" wineboot -i > "$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
 }
 
 build_dependencies
@@ -133,7 +136,7 @@ case "$job" in
         start=$SECONDS
         fresh_wine_prefix
         configure -DKESTROVA_TESTS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON -DKESTROVA_LINUX_BUILD="$linux_build"
-        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_Standalone kestrova-render \
+        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render \
             kestrova-testhost engine_tests host_tests render_tests
         # One X session for all of them: Wine makes even hidden windows on a display.
         (cd "$build" && "$root/tests/support/run-with-xvfb.sh" ctest --output-on-failure -j "$jobs")
@@ -142,7 +145,7 @@ case "$job" in
     package)
         # A folder that the tests configured keeps its options.
         [ -f "$build/build.ninja" ] || configure -DKESTROVA_TESTS=OFF
-        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_Standalone kestrova-render
+        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render
         bash "$root/tools/ci/windows-package.sh" "$build" "$build/package"
         ;;
     *) echo "usage: $0 [test|package]" >&2; exit 2 ;;
