@@ -40,6 +40,18 @@ add_dependencies(host_tests Kestrova_VST3 Kestrova_CLAP)
 set_target_properties(host_tests PROPERTIES CROSSCOMPILING_EMULATOR "${KESTROVA_WINE_WITH_DISPLAY}")
 gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIES LABELS host)
 
+# The CLAP plug-in's editor in a Win32 window of our own CLAP host, whose main loop pumps the
+# thread's messages. Run alone: its mouse input goes to whatever window is under the pointer of the
+# display that all tests share.
+add_executable(clap_editor_windows_tests windows/ClapEditorWindowsTests.cpp)
+kestrova_use_testhost(clap_editor_windows_tests)
+target_compile_definitions(clap_editor_windows_tests PRIVATE KESTROVA_CLAP_MODULE="${clap_module}")
+target_link_libraries(clap_editor_windows_tests PRIVATE GTest::gtest_main)
+add_dependencies(clap_editor_windows_tests Kestrova_CLAP)
+set_target_properties(clap_editor_windows_tests PROPERTIES CROSSCOMPILING_EMULATOR "${KESTROVA_WINE_WITH_DISPLAY}")
+gtest_discover_tests(clap_editor_windows_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES
+    PROPERTIES LABELS host TIMEOUT 120 RUN_SERIAL TRUE)
+
 set(windows_scripts ${CMAKE_CURRENT_SOURCE_DIR}/windows)
 set(objdump x86_64-w64-mingw32-objdump)
 set(windows_binaries

@@ -137,7 +137,7 @@ case "$job" in
         fresh_wine_prefix
         configure -DKESTROVA_TESTS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON -DKESTROVA_LINUX_BUILD="$linux_build"
         cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render \
-            kestrova-testhost engine_tests host_tests render_tests
+            kestrova-testhost engine_tests host_tests clap_editor_windows_tests render_tests
         # One X session for all of them: Wine makes even hidden windows on a display.
         (cd "$build" && "$root/tests/support/run-with-xvfb.sh" ctest --output-on-failure -j "$jobs")
         echo "Windows stage passed in $((SECONDS - start)) s"

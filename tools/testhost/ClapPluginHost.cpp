@@ -8,7 +8,12 @@
 #include <cstring>
 #include <limits>
 
-#if ! defined (_WIN32)
+#if defined (_WIN32)
+ #ifndef NOMINMAX
+  #define NOMINMAX
+ #endif
+ #include <windows.h>
+#else
  #include <poll.h>
 #endif
 
@@ -326,8 +331,16 @@ void ClapPluginHost::runMainLoop (int milliseconds)
             if ((entry.revents & POLLIN) != 0 && fdSupport != nullptr && registeredFds.count (entry.fd) == 1)
                 fdSupport->on_fd (plugin, entry.fd, CLAP_POSIX_FD_READ);
 #else
+        // A Windows plug-in's editor and its messages live on the thread's message queue, which
+        // the host's main loop serves as any Windows application's does.
         (void) fdSupport;
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        MsgWaitForMultipleObjects (0, nullptr, FALSE, 2, QS_ALLINPUT);
+
+        for (MSG message; PeekMessageW (&message, nullptr, 0, 0, PM_REMOVE);)
+        {
+            TranslateMessage (&message);
+            DispatchMessageW (&message);
+        }
 #endif
     }
 }

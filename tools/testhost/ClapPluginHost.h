@@ -113,8 +113,8 @@ public:
     clap_process_status process (float* const* input, uint32_t inputs, float* const* output, uint32_t outputs,
                                  uint32_t frames, const ClapEventList& events);
 
-    // Serves the plug-in's descriptors and timers, and its flush requests while it does not
-    // process, for `milliseconds`.
+    // Serves the plug-in's descriptors and timers (on Windows the thread's message queue), and its
+    // flush requests while it does not process, for `milliseconds`.
     void runMainLoop (int milliseconds);
 
     // The plain value of a parameter, NaN when the plug-in does not answer.

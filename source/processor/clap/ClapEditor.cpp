@@ -58,6 +58,11 @@ bool ClapEditor::setScale (double newScale)
 
     scale = newScale;
     editor->setScaleFactor (static_cast<float> (scale));
+
+    // JUCE only sizes a desktop window when it is added: one that shows already follows here.
+    if (auto* peer = editor->getPeer())
+        peer->updateBounds();
+
     return true;
 #else
     juce::ignoreUnused (newScale);
