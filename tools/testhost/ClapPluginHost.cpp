@@ -383,7 +383,8 @@ bool ClapPluginHost::load (const std::vector<char>& bytes, size_t piece) const
     {
         auto& from = *static_cast<Source*> (s->ctx);
         const auto count = std::min ({ static_cast<size_t> (size), from.piece, from.bytes.size() - from.position });
-        std::memcpy (buffer, from.bytes.data() + from.position, count);
+        if (count > 0)
+            std::memcpy (buffer, from.bytes.data() + from.position, count);
         from.position += count;
         return static_cast<int64_t> (count);
     };
