@@ -127,8 +127,9 @@ void engineReference (benchmark::State& state)
 }
 
 // The plug-in's audio callback with the engine benchmarks' settings and input, for comparison
-// with engineStereo/drums.
-void processorBlock (benchmark::State& state)
+// with engineStereo/drums; with `automated`, every parameter changes before every block, as
+// under host automation of all six at once (two settings in turn, both near the benchmark's).
+void processorBlock (benchmark::State& state, bool automated)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto signal = makeMaterial (Material::drums);
@@ -140,16 +141,21 @@ void processorBlock (benchmark::State& state)
         auto* parameter = processor.parameters.getParameter (id);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };
-    set ("10b_companddBIn", 10.0f);
-    set ("11m_companddBIn", 8.0f);
-    set ("12t_companddBIn", 12.0f);
-    set ("13floor", 7.0f);
-    set ("xo_freqSplit1", 200.0f);
-    set ("xo_freqSplit2", 3000.0f);
+    const auto applySettings = [&set] (bool alternative)
+    {
+        set ("10b_companddBIn", alternative ? 11.0f : 10.0f);
+        set ("11m_companddBIn", alternative ? 7.0f : 8.0f);
+        set ("12t_companddBIn", alternative ? 13.0f : 12.0f);
+        set ("13floor", alternative ? 8.0f : 7.0f);
+        set ("xo_freqSplit1", alternative ? 210.0f : 200.0f);
+        set ("xo_freqSplit2", alternative ? 3100.0f : 3000.0f);
+    };
+    applySettings (false);
 
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     size_t offset = 0;
+    bool alternative = false;
 
     for (auto _ : state)
     {
@@ -158,6 +164,8 @@ void processorBlock (benchmark::State& state)
         buffer.copyFrom (1, 0, signal.right.data() + offset, 512);
         offset = (offset + 512) % (signal.left.size() - 512);
 
+        if (automated)
+            applySettings (alternative = ! alternative);
         processor.processBlock (buffer, midi);
     }
     reportPerFrame (state, 512);
@@ -169,6 +177,7 @@ BENCHMARK_CAPTURE (engineStereo, silence, Material::silence);
 BENCHMARK_CAPTURE (engineStereo, silence_after_burst, Material::silenceAfterBurst);
 BENCHMARK (engineMono);
 BENCHMARK (engineReference);
-BENCHMARK (processorBlock);
+BENCHMARK_CAPTURE (processorBlock, steady_settings, false);
+BENCHMARK_CAPTURE (processorBlock, all_parameters_changing, true);
 
 BENCHMARK_MAIN();

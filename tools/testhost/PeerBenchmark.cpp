@@ -30,7 +30,7 @@ struct Entry
     juce::String fileOrUri;
 };
 
-// The bare engine's block path on the same input, timed the same way (fastest round).
+// The bare engine's block path on the same input, timed the same way (fastest of `rounds`).
 double engineNanosecondsPerFrame (double seconds, int rounds)
 {
     kestrova::TransientEngine engine;
@@ -114,19 +114,21 @@ int main (int argc, char** argv)
         { "ZaMultiCompX2", "VST3", "/usr/lib/vst3/ZaMultiCompX2.vst3" },
     };
 
-    // Everything is loaded first; then each round times every plug-in in turn and each keeps its
-    // fastest round, so that a busy moment of the machine does not fall on one plug-in alone.
+    // Everything is loaded first; then each round times every plug-in in turn, and each one's
+    // figure is the median of its rounds, so that a busy moment of the machine does not fall on
+    // one plug-in alone.
     struct Row
     {
         std::string name, format, note;
         kestrova::TimedPlugin plugin;
-        double nanoseconds = 0.0;
+        std::vector<double> rounds; // ns per frame of each round
+        double nanoseconds = 0.0;   // their median
     };
     std::vector<Row> rows;
 
     for (const auto& entry : entries)
     {
-        Row row { entry.name, entry.format, {}, {}, 0.0 };
+        Row row { entry.name, entry.format, {}, {}, {}, 0.0 };
 
         if (juce::String (entry.format) != "engine")
         {
@@ -152,8 +154,17 @@ int main (int argc, char** argv)
             const double perFrame = row.format == "engine"
                                         ? engineNanosecondsPerFrame (seconds, 1)
                                         : kestrova::nanosecondsPerFrame (*row.plugin.instance, blockSize, seconds, 1);
-            row.nanoseconds = round == 0 ? perFrame : std::min (row.nanoseconds, perFrame);
+            row.rounds.push_back (perFrame);
         }
+    }
+
+    for (auto& row : rows)
+    {
+        if (row.rounds.empty())
+            continue;
+        std::sort (row.rounds.begin(), row.rounds.end());
+        const auto middle = row.rounds.size() / 2;
+        row.nanoseconds = row.rounds.size() % 2 == 1 ? row.rounds[middle] : 0.5 * (row.rounds[middle - 1] + row.rounds[middle]);
     }
 
     double kestrovaVst3 = 0.0;
@@ -181,7 +192,7 @@ int main (int argc, char** argv)
             std::printf ("%-28s %-7s %12.2f %18.0f %14s\n", row.name.c_str(), row.format.c_str(), row.nanoseconds,
                          instances, "-");
     }
-    std::printf ("\nStereo, 48 kHz, %d-frame blocks, fastest of %d rounds of %.1f s; \"x Kestrova\" is the cost relative to "
-                 "Kestrova's VST3 through the same host.\n", blockSize, rounds, seconds);
+    std::printf ("\nStereo, 48 kHz, %d-frame blocks, median of %d interleaved rounds of %.1f s; \"x Kestrova\" is the cost "
+                 "relative to Kestrova's VST3 through the same host.\n", blockSize, rounds, seconds);
     return 0;
 }
