@@ -1,7 +1,8 @@
 # Installation and the Debian package. One build tree serves both kinds of install:
 #   cmake --install <build>                                  this user: ~/.vst3, ~/.lv2 and ~/.clap
 #   cmake --install <build> --component system --prefix /usr  everyone: /usr/lib/vst3, /usr/lib/lv2,
-#                                                            /usr/lib/clap and the programs in /usr/bin
+#                                                            /usr/lib/clap, the programs in /usr/bin
+#                                                            and the VST3 presets in /usr/share/vst3
 # The system component is never part of a plain install, and it is what the .deb holds.
 
 set(KESTROVA_ARTEFACTS "${CMAKE_BINARY_DIR}/Kestrova_artefacts/$<CONFIG>")
@@ -15,6 +16,15 @@ install(DIRECTORY "${KESTROVA_ARTEFACTS}/VST3/Kestrova.vst3"
     DESTINATION "${KESTROVA_VST3_INSTALL_DIR}"
     COMPONENT plugin
     USE_SOURCE_PERMISSIONS)
+# The factory .vstpreset files, where VST3 hosts look for a plug-in's presets: a folder per
+# company and plug-in under ~/.vst3/presets (and /usr/share/vst3/presets below). A cross build
+# makes none (tools/presets).
+set(KESTROVA_VST3_PRESETS_SUBDIR "presets/Kestrova Audio/Kestrova")
+if(KESTROVA_VST3_PRESETS_DIR)
+    install(DIRECTORY "${KESTROVA_VST3_PRESETS_DIR}/"
+        DESTINATION "${KESTROVA_VST3_INSTALL_DIR}/${KESTROVA_VST3_PRESETS_SUBDIR}"
+        COMPONENT plugin)
+endif()
 install(DIRECTORY "${KESTROVA_ARTEFACTS}/LV2/Kestrova.lv2"
     DESTINATION "${KESTROVA_LV2_INSTALL_DIR}"
     COMPONENT plugin
@@ -30,6 +40,12 @@ install(DIRECTORY "${KESTROVA_ARTEFACTS}/VST3/Kestrova.vst3"
     COMPONENT system
     EXCLUDE_FROM_ALL
     USE_SOURCE_PERMISSIONS)
+if(KESTROVA_VST3_PRESETS_DIR)
+    install(DIRECTORY "${KESTROVA_VST3_PRESETS_DIR}/"
+        DESTINATION "share/vst3/${KESTROVA_VST3_PRESETS_SUBDIR}"
+        COMPONENT system
+        EXCLUDE_FROM_ALL)
+endif()
 install(DIRECTORY "${KESTROVA_ARTEFACTS}/LV2/Kestrova.lv2"
     DESTINATION lib/lv2
     COMPONENT system

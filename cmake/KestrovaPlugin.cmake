@@ -34,6 +34,7 @@ juce_add_plugin(Kestrova
 
 target_sources(Kestrova PRIVATE
     ${PROJECT_SOURCE_DIR}/source/processor/GuardedFloatParameter.cpp
+    ${PROJECT_SOURCE_DIR}/source/processor/FactoryPresets.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/ParameterLayout.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/VexalProcessor.cpp
     ${PROJECT_SOURCE_DIR}/source/processor/StateReader.cpp

@@ -36,7 +36,7 @@ main_packages=(
 test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
-    file lilv-utils ardour qtractor lintian desktop-file-utils
+    file lilv-utils jalv jackd2 ardour qtractor lintian desktop-file-utils
     debootstrap rsync
     clang libclang-rt-dev llvm
 )

@@ -1,8 +1,10 @@
 ; Kestrova's installer for 64-bit Windows. tools/ci/windows-package.sh builds it; every input comes
 ; from the command line, so nothing here depends on where the build lives:
 ;   makensis -DVERSION=1.0.6 -DVST3_BUNDLE=<Kestrova.vst3 folder> -DCLAP_MODULE=<Kestrova.clap>
-;            -DAPP_EXE=<Kestrova.exe> -DRENDER_EXE=<kestrova-render.exe> -DLICENSE_FILE=<LICENSE>
-;            -DOUTDIR=<folder> Kestrova.nsi
+;            -DPRESET_LIST=<presets.nsh> -DAPP_EXE=<Kestrova.exe> -DRENDER_EXE=<kestrova-render.exe>
+;            -DLICENSE_FILE=<LICENSE> -DOUTDIR=<folder> Kestrova.nsi
+; PRESET_LIST defines the macros InstallPresets and RemovePresets: a File line and a Delete line
+; (in PRESETS_DIR) for each factory .vstpreset file.
 
 !macro RequireDefine name
     !ifndef ${name}
@@ -12,6 +14,7 @@
 !insertmacro RequireDefine VERSION
 !insertmacro RequireDefine VST3_BUNDLE
 !insertmacro RequireDefine CLAP_MODULE
+!insertmacro RequireDefine PRESET_LIST
 !insertmacro RequireDefine APP_EXE
 !insertmacro RequireDefine RENDER_EXE
 !insertmacro RequireDefine LICENSE_FILE
@@ -30,6 +33,11 @@ RequestExecutionLevel admin
 ; Hosts look for plug-ins in the common VST3 and CLAP folders only, so they are not the user's choice.
 !define BUNDLE_DIR "$COMMONFILES64\VST3\Kestrova.vst3"
 !define CLAP_DIR "$COMMONFILES64\CLAP"
+; Hosts read every user's VST3 presets from the common "VST3 Presets" folder in ProgramData (the
+; all-users $APPDATA), in a folder per company and plug-in.
+!define PRESETS_COMMON_DIR "$APPDATA\VST3 Presets"
+!define PRESETS_COMPANY_DIR "${PRESETS_COMMON_DIR}\${COMPANY}"
+!define PRESETS_DIR "${PRESETS_COMPANY_DIR}\Kestrova"
 !define SHORTCUT "$SMPROGRAMS\Kestrova.lnk"
 
 Name "Kestrova"
@@ -50,6 +58,7 @@ VIAddVersionKey "LegalCopyright" "${COMPANY}, GNU General Public License version
 
 !include MUI2.nsh
 !include FileFunc.nsh
+!include "${PRESET_LIST}"
 
 !define MUI_ABORTWARNING
 !insertmacro MUI_PAGE_WELCOME
@@ -57,7 +66,7 @@ VIAddVersionKey "LegalCopyright" "${COMPANY}, GNU General Public License version
 !define MUI_LICENSEPAGE_BUTTON "$(^NextBtn)"
 !define MUI_LICENSEPAGE_TEXT_BOTTOM "Kestrova is free software: you may use, share and change it under these terms."
 !insertmacro MUI_PAGE_LICENSE "${LICENSE_FILE}"
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will install the Kestrova app and the kestrova-render command in the following folder. The VST3 and CLAP plug-ins go to the common VST3 and CLAP folders, where hosts look for them."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Setup will install the Kestrova app and the kestrova-render command in the following folder. The VST3 and CLAP plug-ins and the VST3 presets go to the common VST3, CLAP and VST3 Presets folders, where hosts look for them."
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -94,6 +103,9 @@ Section "Kestrova"
     SetOutPath "${CLAP_DIR}"
     File "/oname=Kestrova.clap" "${CLAP_MODULE}"
 
+    SetOutPath "${PRESETS_DIR}"
+    !insertmacro InstallPresets
+
     ; Shortcuts take their working folder from the output path.
     SetOutPath "$INSTDIR"
     CreateShortcut "${SHORTCUT}" "$INSTDIR\Kestrova.exe"
@@ -102,6 +114,8 @@ Section "Kestrova"
     ${GetSize} "${BUNDLE_DIR}" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
     ${GetSize} "${CLAP_DIR}" "/M=Kestrova.clap /S=0K /G=0" $3 $1 $2
+    IntOp $0 $0 + $3
+    ${GetSize} "${PRESETS_DIR}" "/S=0K" $3 $1 $2
     IntOp $0 $0 + $3
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Kestrova"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -116,7 +130,8 @@ Section "Kestrova"
 SectionEnd
 
 ; Exactly what the section installed; a folder goes only once it is empty, so nothing that someone
-; else put there is touched. The common VST3 and CLAP folders belong to every plug-in and stay.
+; else put there is touched. The common VST3, CLAP and VST3 Presets folders belong to every plug-in
+; and stay.
 Section "Uninstall"
     Delete "$INSTDIR\Kestrova.exe"
     Delete "$INSTDIR\kestrova-render.exe"
@@ -130,6 +145,10 @@ Section "Uninstall"
     RMDir "${BUNDLE_DIR}"
 
     Delete "${CLAP_DIR}\Kestrova.clap"
+
+    !insertmacro RemovePresets
+    RMDir "${PRESETS_DIR}"
+    RMDir "${PRESETS_COMPANY_DIR}"
 
     Delete "${SHORTCUT}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -3,8 +3,11 @@
 // same parameters and the same output.
 
 #include "BuiltPlugin.h"
+#include "processor/FactoryPresets.h"
+#include "processor/ParameterLayout.h"
 #include "../support/MessageLoop.h"
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -267,9 +270,45 @@ TEST_F (Lv2FormatTest, TellsTheHostEveryValueAfterCreationRestoreAndProgramChang
     juce::String error;
     const auto instance = loadBuiltLv2 (error);
     ASSERT_NE (instance, nullptr) << error;
-    ASSERT_EQ (instance->getNumPrograms(), 1);
 
-    const auto expectEveryValueReported = [&instance] (const char* step, float bassValue)
+    // The host lists the plug-in's one program (unnamed) and the bundle's factory presets.
+    ASSERT_EQ (instance->getNumPrograms(), 1 + static_cast<int> (kestrova::factoryPresets.size()));
+    int ownProgram = -1, drumBus = -1;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+    {
+        ownProgram = instance->getProgramName (i).isEmpty() ? i : ownProgram;
+        drumBus = instance->getProgramName (i) == "Drum Bus" ? i : drumBus;
+    }
+    ASSERT_GE (ownProgram, 0);
+    ASSERT_GE (drumBus, 0);
+
+    // Normalised values of the six parameters in layout order, from their plain values.
+    const auto normalised = [] (const std::array<float, 6>& plain)
+    {
+        constexpr std::array<std::pair<float, float>, 6> ranges { { { 0.0f, 16.0f }, { 30.0f, 500.0f }, { 0.0f, 16.0f },
+                                                                    { 1000.0f, 5000.0f }, { 0.0f, 16.0f }, { 0.0f, 11.0f } } };
+        std::array<float, 6> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = (plain[i] - ranges[i].first) / (ranges[i].second - ranges[i].first);
+        return values;
+    };
+
+    // The host knows each parameter by its LV2 property, named after the parameter's ID with a
+    // leading digit made an underscore, and lists them in the properties' order.
+    const auto layoutIndexOf = [] (juce::AudioProcessorParameter& parameter)
+    {
+        const auto property = dynamic_cast<juce::HostedAudioProcessorParameter&> (parameter).getParameterID();
+        for (size_t i = 0; i < kestrova::parameterIds::all.size(); ++i)
+        {
+            const juce::String id (kestrova::parameterIds::all[i]);
+            const auto symbol = juce::CharacterFunctions::isDigit (id[0]) ? "_" + id.substring (1) : id;
+            if (property.endsWith (":" + symbol))
+                return static_cast<int> (i);
+        }
+        return -1;
+    };
+
+    const auto expectEveryValueReported = [&instance, &layoutIndexOf] (const char* step, const std::array<float, 6>& expected)
     {
         SCOPED_TRACE (step);
         const ReportedValues reported (*instance);
@@ -280,23 +319,36 @@ TEST_F (Lv2FormatTest, TellsTheHostEveryValueAfterCreationRestoreAndProgramChang
             if (parameter == instance->getBypassParameter())
                 continue;
 
-            // Exact: both are the host's normalising of the same whole-numbered plain value.
+            // The host normalises the whole-numbered plain value that the plug-in reports; the
+            // float steps of that division leave it within 1e-6, far below one step (1/470).
+            const auto index = layoutIndexOf (*parameter);
             const auto name = parameter->getName (100);
-            const auto expected = name == "Bass Dynamics" ? bassValue : parameter->getDefaultValue();
+            ASSERT_GE (index, 0) << name;
             ASSERT_EQ (reported.values.count (parameter->getParameterIndex()), 1u) << name;
-            EXPECT_EQ (reported.values.at (parameter->getParameterIndex()), expected) << name;
-            EXPECT_EQ (parameter->getValue(), expected) << name;
+            EXPECT_NEAR (reported.values.at (parameter->getParameterIndex()), expected[(size_t) index], 1.0e-6f) << name;
+            EXPECT_NEAR (parameter->getValue(), expected[(size_t) index], 1.0e-6f) << name;
         }
     };
 
+    const std::array<float, 6> defaults { 0.0f, 200.0f, 0.0f, 3000.0f, 0.0f, 5.0f };
+    auto restored = defaults;
+    restored[0] = 12.0f;
+    const auto& preset = *kestrova::findFactoryPreset ("Drum Bus");
+    const std::array<float, 6> drumBusValues { preset.bassAmount, preset.lowCrossover, preset.midAmount,
+                                               preset.highCrossover, preset.trebleAmount, preset.sensitivity };
+
     instance->prepareToPlay (testSampleRate, testBlockSize);
-    expectEveryValueReported ("created", 0.0f); // 0 dB, the default
+    expectEveryValueReported ("created", normalised (defaults));
 
     instance->setStateInformation (savedState.getData(), static_cast<int> (savedState.getSize()));
-    expectEveryValueReported ("state restored", 12.0f / 16.0f);
+    expectEveryValueReported ("state restored", normalised (restored));
 
-    instance->setCurrentProgram (0);
-    expectEveryValueReported ("program loaded", 12.0f / 16.0f);
+    // Its own program changes nothing; a factory preset brings its six values.
+    instance->setCurrentProgram (ownProgram);
+    expectEveryValueReported ("program loaded", normalised (restored));
+
+    instance->setCurrentProgram (drumBus);
+    expectEveryValueReported ("factory preset loaded", normalised (drumBusValues));
 
     instance->releaseResources();
     lv2->releaseResources();

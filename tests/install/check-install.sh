@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into temporary folders and checks the trees: the plain install for one user
 # (staged with DESTDIR), the system component under a prefix, and the Debian package's file list
-# and fields. With Ardour's VST3 scanner present, the packaged bundle must pass it as well.
+# and fields; each holds the plug-ins and the build's factory presets. With Ardour's VST3 scanner
+# present, the packaged bundle must pass it as well.
 #   check-install.sh <build dir> <per-user VST3 folder> <per-user LV2 folder> <per-user CLAP folder> <.deb>
 set -euo pipefail
 
@@ -27,6 +28,21 @@ bundle_files=(
     Kestrova.clap
 )
 
+# The factory presets that the build made; every install holds each of them, unchanged, in the
+# folder of VST3 presets that hosts read for this company and plug-in.
+build_presets="$build/presets/VST3"
+preset_folder="presets/Kestrova Audio/Kestrova"
+mapfile -t presets < <(find "$build_presets" -name '*.vstpreset' -printf '%f\n' 2>/dev/null | sort)
+((${#presets[@]})) || { echo "no .vstpreset files in $build_presets"; failures=$((failures + 1)); }
+expect_presets() {
+    local preset
+    for preset in "${presets[@]}"; do
+        expect_file "$1/$preset_folder/$preset"
+        [ ! -f "$1/$preset_folder/$preset" ] || cmp -s "$build_presets/$preset" "$1/$preset_folder/$preset" \
+            || { echo "CHANGED $1/$preset_folder/$preset"; failures=$((failures + 1)); }
+    done
+}
+
 echo "== for one user (DESTDIR staging)"
 DESTDIR="$work/user" cmake --install "$build" >/dev/null
 for file in "${bundle_files[@]}"; do
@@ -36,8 +52,10 @@ for file in "${bundle_files[@]}"; do
         *) expect_file "$work/user$user_lv2/$file" ;;
     esac
 done
-# Nothing but the plug-ins.
-other="$(cd "$work/user" && find . -type f | grep -v -e '/Kestrova\.vst3/' -e '/Kestrova\.lv2/' -e '/Kestrova\.clap$' || true)"
+expect_presets "$work/user$user_vst3"
+# Nothing but the plug-ins and the presets.
+other="$(cd "$work/user" && find . -type f | grep -v -e '/Kestrova\.vst3/' -e '/Kestrova\.lv2/' -e '/Kestrova\.clap$' \
+    -e "/$preset_folder/[^/]*\.vstpreset\$" || true)"
 [ -z "$other" ] || { echo "unexpected files: $other"; failures=$((failures + 1)); }
 
 echo "== system-wide under a prefix"
@@ -49,13 +67,15 @@ for file in "${bundle_files[@]}"; do
         *) expect_file "$work/usr/lib/lv2/$file" ;;
     esac
 done
+expect_presets "$work/usr/share/vst3"
 expect_file "$work/usr/bin/kestrova"
 expect_file "$work/usr/bin/kestrova-render"
 [ -x "$work/usr/bin/kestrova" ] && [ -x "$work/usr/bin/kestrova-render" ] || { echo "programs not executable"; failures=$((failures + 1)); }
 
 echo "== Debian package"
 echo "package $(basename "$deb")"
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' > "$work/contents"
+# Names follow the five fields of mode, owner, size, date and time, and may hold spaces.
+dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|' > "$work/contents"
 for file in "${bundle_files[@]}"; do
     case "$file" in
         *.vst3/*) path="/usr/lib/vst3/$file" ;;
@@ -69,8 +89,13 @@ for path in /usr/bin/kestrova /usr/bin/kestrova-render /usr/share/applications/k
             /usr/share/man/man1/kestrova-render.1.gz /usr/share/doc/kestrova/copyright /usr/share/doc/kestrova/changelog.gz; do
     if grep -qx "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
 done
+for preset in "${presets[@]}"; do
+    path="/usr/share/vst3/$preset_folder/$preset"
+    if grep -qxF "$path" "$work/contents"; then echo "ok      $path"; else echo "MISSING $path"; failures=$((failures + 1)); fi
+done
 outside="$(grep -v -e '/$' -e '^/usr/lib/vst3/' -e '^/usr/lib/lv2/' -e '^/usr/lib/clap/' -e '^/usr/bin/' -e '^/usr/share/applications/' \
-    -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' -e '^/usr/share/doc/kestrova/' "$work/contents" || true)"
+    -e '^/usr/share/icons/hicolor/' -e '^/usr/share/man/man1/' -e '^/usr/share/doc/kestrova/' -e '^/usr/share/vst3/presets/' \
+    "$work/contents" || true)"
 [ -z "$outside" ] || { echo "files outside the standard folders: $outside"; failures=$((failures + 1)); }
 
 [ "$(dpkg-deb -f "$deb" Package)" = kestrova ] || { echo "package name is not kestrova"; failures=$((failures + 1)); }

@@ -18,9 +18,10 @@ apt_get() {
         || { cat "$work/apt.log"; echo "apt-get $* failed"; exit 1; }
 }
 
-# The folders the package puts files in, and the package's control files.
-dpkg-deb -c "$deb" | awk '{ print $6 }' | sed 's|^\./|/|' | grep -v '/$' > "$work/files"
-xargs -n 1 dirname < "$work/files" | sort -u | while read -r folder; do
+# The folders the package puts files in, and the package's control files. Names follow the five
+# fields of mode, owner, size, date and time, and may hold spaces (the presets' do).
+dpkg-deb -c "$deb" | sed -E 's/^([^ ]+ +){5}//; s|^\./|/|' | grep -v '/$' > "$work/files"
+while read -r file; do dirname "$file"; done < "$work/files" | sort -u | while read -r folder; do
     # The nearest folder that exists now: what the package creates lies below it.
     while [ ! -d "$folder" ]; do folder="$(dirname "$folder")"; done
     echo "$folder"

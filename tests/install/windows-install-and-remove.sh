@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs Kestrova's Windows installer silently in a fresh Wine prefix, checks every file, the
-# Start-menu shortcut and the uninstall entry, optionally has a host load the installed VST3 bundle,
-# uninstalls silently and checks that nothing is left.
+# Installs Kestrova's Windows installer silently in a fresh Wine prefix, checks every file (the
+# factory presets those that the build's kestrova-presets.exe wrote), the Start-menu shortcut and
+# the uninstall entry, optionally has a host load the installed VST3 bundle, uninstalls silently
+# and checks that nothing is left.
 #   windows-install-and-remove.sh <installer.exe> <plug-ins zip> <build-win64 folder> [load command...]
 # The load command gets the installed bundle's Unix path as its last argument, and WINEPREFIX set to
 # the prefix it lies in.
@@ -35,17 +36,23 @@ drive="$WINEPREFIX/drive_c"
 app_dir="$drive/Program Files/Kestrova"
 vst3_dir="$drive/Program Files/Common Files/VST3"
 clap_dir="$drive/Program Files/Common Files/CLAP"
+presets_common_dir="$drive/ProgramData/VST3 Presets"
+presets_dir="$presets_common_dir/Kestrova Audio/Kestrova"
 shortcut="$drive/ProgramData/Microsoft/Windows/Start Menu/Programs/Kestrova.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrova'
 
 mkdir "$work/zip"
 unzip -q "$zip_file" -d "$work/zip"
-[ "$(cd "$work/zip" && ls -A)" = "$(printf 'Kestrova.clap\nKestrova.vst3\nLICENSE.txt')" ] \
-    || fail "the zip holds more or less than Kestrova.clap, Kestrova.vst3 and LICENSE.txt"
+[ "$(cd "$work/zip" && ls -A)" = "$(printf 'Kestrova.clap\nKestrova.vst3\nLICENSE.txt\nVST3 Presets')" ] \
+    || fail "the zip holds more or less than Kestrova.clap, Kestrova.vst3, LICENSE.txt and VST3 Presets"
 diff -r "$build/Kestrova_artefacts/Release/VST3/Kestrova.vst3" "$work/zip/Kestrova.vst3" \
     || fail "the zip's bundle differs from the build's"
 cmp "$build/Kestrova_artefacts/Release/CLAP/Kestrova.clap" "$work/zip/Kestrova.clap" \
     || fail "the zip's CLAP module differs from the build's"
+ls "$build/presets/VST3/"*.vstpreset > /dev/null || fail "the build has no .vstpreset files"
+[ "$(cd "$work/zip/VST3 Presets" && find . -maxdepth 2 | sort)" = "$(printf '.\n./Kestrova Audio\n./Kestrova Audio/Kestrova')" ] \
+    || fail "the zip's VST3 Presets folder holds more than Kestrova Audio/Kestrova"
+diff -r "$build/presets/VST3" "$work/zip/VST3 Presets/Kestrova Audio/Kestrova" || fail "the zip's presets differ from the build's"
 
 start=$SECONDS
 "$wine" wineboot -i > "$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log"; fail "wineboot could not make a prefix"; }
@@ -68,6 +75,9 @@ diff -r "$work/zip/Kestrova.vst3" "$vst3_dir/Kestrova.vst3" || fail "the install
 [ "$(ls -A "$vst3_dir")" = Kestrova.vst3 ] || fail "the VST3 folder holds more than the bundle"
 cmp "$work/zip/Kestrova.clap" "$clap_dir/Kestrova.clap" || fail "the installed CLAP module differs from the zip's"
 [ "$(ls -A "$clap_dir")" = Kestrova.clap ] || fail "the CLAP folder holds more than the module"
+diff -r "$work/zip/VST3 Presets/Kestrova Audio/Kestrova" "$presets_dir" || fail "the installed presets differ from the zip's"
+[ "$(cd "$presets_common_dir" && find . | sort)" = "$(cd "$work/zip/VST3 Presets" && find . | sort)" ] \
+    || fail "the VST3 Presets folder holds more than the presets"
 
 # The shortcut's target path is stored in it as plain text.
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
@@ -78,8 +88,9 @@ grep -qaF 'C:\Program Files\Kestrova\Kestrova.exe' "$shortcut" || fail "the shor
     || fail "no uninstall entry in the 64-bit registry"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
 (cd "$drive" && find "Program Files/Kestrova" "Program Files/Common Files/VST3/Kestrova.vst3" \
-    "Program Files/Common Files/CLAP/Kestrova.clap" "${shortcut#"$drive/"}" -type f -printf '%10s  C:/%p\n') > "$work/installed"
-kilobytes="$(find "$app_dir" "$vst3_dir/Kestrova.vst3" "$clap_dir/Kestrova.clap" -type f -printf '%s\n' \
+    "Program Files/Common Files/CLAP/Kestrova.clap" "${presets_dir#"$drive/"}" "${shortcut#"$drive/"}" -type f \
+    -printf '%10s  C:/%p\n') > "$work/installed"
+kilobytes="$(find "$app_dir" "$vst3_dir/Kestrova.vst3" "$clap_dir/Kestrova.clap" "$presets_dir" -type f -printf '%s\n' \
     | awk '{ s += $1 } END { print int(s / 1024) }')"
 while read -r name type value; do
     grep -qxF "$name    $type    $value" "$work/entry" || { cat "$work/entry"; fail "expected $name $type $value"; }
@@ -95,8 +106,8 @@ NoModify REG_DWORD 0x1
 NoRepair REG_DWORD 0x1
 EOF
 estimate="$(sed -n 's/^EstimatedSize    REG_DWORD    //p' "$work/entry")"
-# The installer rounds down each of the three sizes it adds: the two folders' and the CLAP module's.
-(( ${estimate:-0} >= kilobytes - 3 && ${estimate:-0} <= kilobytes )) \
+# The installer rounds down each of the four sizes it adds: the three folders' and the CLAP module's.
+(( ${estimate:-0} >= kilobytes - 4 && ${estimate:-0} <= kilobytes )) \
     || fail "EstimatedSize is '$estimate', the files take $kilobytes KiB"
 [ "$(wc -l < "$work/entry")" -eq 10 ] || { cat "$work/entry"; fail "the uninstall entry holds other values than expected"; }
 ! "$wine" reg query "$key" /reg:32 > /dev/null 2>&1 || fail "an uninstall entry in the 32-bit registry"
@@ -110,12 +121,14 @@ fi
 "$wine" 'C:\Program Files\Kestrova\Uninstall.exe' /S || fail "the uninstaller exited with $?"
 "$wineserver" -w
 
-# Only the common VST3 and CLAP folders, which other plug-ins share, may stay, and empty.
+# Only the common VST3, CLAP and VST3 Presets folders, which other plug-ins share, may stay, and empty.
 left="$(comm -13 "$work/before" <(snapshot) \
-    | grep -vxF -e './Program Files/Common Files/VST3' -e './Program Files/Common Files/CLAP' || true)"
+    | grep -vxF -e './Program Files/Common Files/VST3' -e './Program Files/Common Files/CLAP' -e './ProgramData/VST3 Presets' \
+    || true)"
 [ -z "$left" ] || fail "left behind: $left"
 [ -z "$(ls -A "$vst3_dir")" ] || fail "left in the VST3 folder: $(ls -A "$vst3_dir")"
 [ -z "$(ls -A "$clap_dir")" ] || fail "left in the CLAP folder: $(ls -A "$clap_dir")"
+[ -z "$(ls -A "$presets_common_dir")" ] || fail "left in the VST3 Presets folder: $(ls -A "$presets_common_dir")"
 ! "$wine" reg query "$key" /reg:64 > /dev/null 2>&1 || fail "the uninstall entry is still there"
 
 echo "ok      $(basename "$installer") ($(stat -c %s "$installer") bytes): a fresh prefix, installed, checked and removed in $((SECONDS - start)) s"

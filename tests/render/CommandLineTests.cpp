@@ -17,8 +17,8 @@ kestrova::ParsedCommandLine parse (const juce::StringArray& arguments)
 
 TEST (RenderCommandLine, ReadsEveryRenderOption)
 {
-    const auto parsed = parse ({ "--set", "Bass Dynamics=8", "--set", " 13floor = 9.5 ", "--block-size", "64",
-                                 "--output-channels", "1", "--sample-rate", "44100", "--keep-format",
+    const auto parsed = parse ({ "--set", "Bass Dynamics=8", "--preset", " Drum Bus ", "--set", " 13floor = 9.5 ",
+                                 "--block-size", "64", "--output-channels", "1", "--sample-rate", "44100", "--keep-format",
                                  "--plot", "plots/out.png", "in.flac", "/elsewhere/out.flac" });
 
     ASSERT_EQ (parsed.error, "");
@@ -29,6 +29,7 @@ TEST (RenderCommandLine, ReadsEveryRenderOption)
     EXPECT_EQ (options.settings[0].value, 8.0);
     EXPECT_EQ (options.settings[1].key, "13floor");
     EXPECT_EQ (options.settings[1].value, 9.5);
+    EXPECT_EQ (options.preset, "Drum Bus");
     EXPECT_EQ (options.blockSize, 64);
     EXPECT_EQ (options.outputChannels, 1);
     EXPECT_EQ (options.sampleRate, 44100.0);
@@ -79,6 +80,7 @@ TEST (RenderCommandLine, SelectsTheOtherModes)
     EXPECT_EQ (parse ({ "--help" }).options.mode, Mode::help);
     EXPECT_EQ (parse ({ "--version" }).options.mode, Mode::version);
     EXPECT_EQ (parse ({ "--list-parameters" }).options.mode, Mode::listParameters);
+    EXPECT_EQ (parse ({ "--list-presets" }).options.mode, Mode::listPresets);
 
     const auto demo = parse ({ "--make-demo", "demo/drums.wav" });
     ASSERT_EQ (demo.error, "");
@@ -113,6 +115,10 @@ TEST (RenderCommandLine, RejectsWhatItCannotUnderstand)
         { { "--sample-rate", "-48000", "in.wav", "out.wav" }, "expected a positive number of Hz" },
         { { "--sample-rate", "fast", "in.wav", "out.wav" }, "expected a positive number of Hz" },
         { { "--plot", "", "in.wav", "out.wav" }, "--plot needs a file name" },
+        { { "--preset", " ", "in.wav", "out.wav" }, "--preset needs a preset name or a .vstpreset file" },
+        { { "--preset", "Drum Bus", "--preset", "Maximum", "in.wav", "out.wav" }, "--preset can be given once" },
+        { { "--list-presets", "--preset", "Maximum" }, "--list-presets takes no other arguments" },
+        { { "--list-presets", "--list-parameters" }, "each run on their own" },
         { { "--list-parameters", "in.wav" }, "--list-parameters takes no other arguments" },
         { { "--list-parameters", "--set", "13floor=3" }, "--list-parameters takes no other arguments" },
         { { "--make-demo", "demo.wav", "--block-size", "64" }, "--make-demo takes no other arguments" },

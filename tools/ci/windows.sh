@@ -5,8 +5,8 @@
 #                                 comparisons with the Linux build in build/ (tools/dev.sh test
 #                                 builds that first), DLL imports and exports, wide vector moves,
 #                                 the standalone app, the installer
-#   tools/ci/windows.sh package   the installer and the zip of the VST3 and CLAP plug-ins, in
-#                                 build-win64/package
+#   tools/ci/windows.sh package   the installer and the zip of the VST3 and CLAP plug-ins and the
+#                                 VST3 presets, in build-win64/package
 # JUCE 8 (Debian 13) has no MinGW-w64 support: there the stage says so and does nothing.
 # Debian ships no MinGW builds of libjpeg, libpng and libFLAC, which Debian's JUCE takes from the
 # system: they are cross-built from Debian's own sources once, into /var/cache/kestrova/win64-deps.
@@ -137,7 +137,7 @@ case "$job" in
         fresh_wine_prefix
         configure -DKESTROVA_TESTS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON -DKESTROVA_LINUX_BUILD="$linux_build"
         cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render \
-            kestrova-testhost engine_tests host_tests clap_editor_windows_tests render_tests
+            kestrova-presets kestrova-testhost engine_tests host_tests clap_editor_windows_tests render_tests
         # One X session for all of them: Wine makes even hidden windows on a display.
         (cd "$build" && "$root/tests/support/run-with-xvfb.sh" ctest --output-on-failure -j "$jobs")
         echo "Windows stage passed in $((SECONDS - start)) s"
@@ -145,7 +145,10 @@ case "$job" in
     package)
         # A folder that the tests configured keeps its options.
         [ -f "$build/build.ninja" ] || configure -DKESTROVA_TESTS=OFF
-        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render
+        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render \
+            kestrova-presets
+        # The packaging runs kestrova-presets.exe, which writes the factory presets.
+        fresh_wine_prefix
         bash "$root/tools/ci/windows-package.sh" "$build" "$build/package"
         ;;
     *) echo "usage: $0 [test|package]" >&2; exit 2 ;;

@@ -66,6 +66,7 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     juce::StringArray files;
     juce::StringArray renderOnlyOptions;
     bool listParameters = false;
+    bool listPresets = false;
     bool help = false;
     bool version = false;
     std::optional<int> jobs;
@@ -74,7 +75,8 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     for (int i = 0; i < arguments.size() && result.error.isEmpty(); ++i)
     {
         const auto& argument = arguments[i];
-        const auto takesValue = argument == "--set" || argument == "--block-size" || argument == "--output-channels"
+        const auto takesValue = argument == "--set" || argument == "--preset" || argument == "--block-size"
+                             || argument == "--output-channels"
                              || argument == "--sample-rate" || argument == "--plot" || argument == "--make-demo"
                              || argument == "-o" || argument == "--output-dir" || argument == "-j" || argument == "--jobs";
 
@@ -100,6 +102,19 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
         else if (argument == "--list-parameters")
         {
             listParameters = true;
+        }
+        else if (argument == "--list-presets")
+        {
+            listPresets = true;
+        }
+        else if (argument == "--preset")
+        {
+            if (value.trim().isEmpty())
+                result.error = "--preset needs a preset name or a .vstpreset file (see --list-presets)";
+            else if (options.preset.isNotEmpty())
+                result.error = "--preset can be given once";
+            else
+                options.preset = value.trim();
         }
         else if (argument == "--keep-format")
         {
@@ -180,26 +195,28 @@ ParsedCommandLine parseCommandLine (const juce::StringArray& arguments, const ju
     if (result.error.isNotEmpty())
         return result;
 
-    const auto modes = int (help) + int (version) + int (listParameters) + int (demoPath.has_value());
+    const auto modes = int (help) + int (version) + int (listParameters) + int (listPresets) + int (demoPath.has_value());
 
     if (modes > 1)
     {
-        result.error = "--help, --version, --list-parameters and --make-demo each run on their own";
+        result.error = "--help, --version, --list-parameters, --list-presets and --make-demo each run on their own";
     }
     else if (help || version)
     {
         options.mode = help ? RenderOptions::Mode::help : RenderOptions::Mode::version;
     }
-    else if (listParameters || demoPath.has_value())
+    else if (listParameters || listPresets || demoPath.has_value())
     {
-        const auto name = listParameters ? "--list-parameters" : "--make-demo";
+        const auto name = listParameters ? "--list-parameters" : listPresets ? "--list-presets" : "--make-demo";
 
         if (! files.isEmpty() || ! renderOnlyOptions.isEmpty())
             result.error = juce::String (name) + " takes no other arguments";
         else if (demoPath.has_value() && demoPath->isEmpty())
             result.error = "--make-demo needs a file name";
 
-        options.mode = listParameters ? RenderOptions::Mode::listParameters : RenderOptions::Mode::makeDemo;
+        options.mode = listParameters ? RenderOptions::Mode::listParameters
+                     : listPresets    ? RenderOptions::Mode::listPresets
+                                      : RenderOptions::Mode::makeDemo;
 
         if (demoPath.has_value())
             options.output = workingDirectory.getChildFile (*demoPath);
@@ -237,7 +254,7 @@ juce::String usageText()
 {
     return "Usage: kestrova-render [OPTION]... INPUT OUTPUT\n"
            "  or:  kestrova-render [OPTION]... -o FOLDER INPUT...\n"
-           "  or:  kestrova-render --list-parameters\n"
+           "  or:  kestrova-render --list-parameters | --list-presets\n"
            "  or:  kestrova-render --make-demo OUTPUT.wav\n"
            "Run audio files through the Kestrova transient shaper as a host would.\n"
            "\n"
@@ -249,6 +266,9 @@ juce::String usageText()
            "output never replaces an input.\n"
            "\n"
            "Options:\n"
+           "  --preset NAME|FILE     start from a factory preset (see --list-presets; the name\n"
+           "                         ignores case) or from a VST3 preset file (.vstpreset) saved\n"
+           "                         for Kestrova; --set then changes single values\n"
            "  --set NAME=VALUE       set a parameter by ID or name in its own units, e.g.\n"
            "                         --set \"Bass Dynamics=8\" or --set 13floor=9; values snap to the\n"
            "                         parameter's steps as in a host (repeatable)\n"
@@ -261,6 +281,7 @@ juce::String usageText()
            "                         write the outputs into FOLDER, which is created if missing\n"
            "  -j, --jobs N           render N files at once (default: one per processor core)\n"
            "  --list-parameters      print the parameters' IDs, names, ranges and defaults\n"
+           "  --list-presets         print the factory presets: names, values and descriptions\n"
            "  --make-demo FILE.wav   write a synthesised drum loop to try the effect on\n"
            "  -h, --help             show this text and exit\n"
            "  --version              show the version and exit\n"
@@ -276,6 +297,9 @@ juce::String usageText()
            "Examples:\n"
            "  kestrova-render --set \"Bass Dynamics=8\" drums.wav drums-shaped.wav\n"
            "         Lifts the low band's attacks in drums.wav by up to 8 dB.\n"
+           "\n"
+           "  kestrova-render --preset \"Snare Crack\" --set Sensitivity=7 snare.wav snare-shaped.wav\n"
+           "         Renders with the factory preset Snare Crack, one step more sensitive.\n"
            "\n"
            "  kestrova-render --set Sensitivity=9 -j 4 -o shaped stems\n"
            "         Renders every audio file in the folder stems into the folder shaped,\n"

@@ -23,6 +23,7 @@ struct RenderOptions
         render,
         batch,
         listParameters,
+        listPresets,
         makeDemo,
         help,
         version
@@ -35,6 +36,7 @@ struct RenderOptions
     juce::File outputFolder;            // batch
     int jobs = 0;                       // batch: files rendered at once; 0: one per processor core
     juce::File plot;
+    juce::String preset;                // a factory preset's name or a .vstpreset file; --set overrides it
     std::vector<ParameterSetting> settings;
     int blockSize = 512;
     int outputChannels = 0;             // 0: as many as the input has

@@ -6,6 +6,7 @@
 #include "FileRender.h"
 #include "ParameterSettings.h"
 #include "PendingAudioFile.h"
+#include "PresetSettings.h"
 #include "ProgressBar.h"
 #include "processor/VexalProcessor.h"
 
@@ -27,6 +28,13 @@ int listParameters (const Console& console)
 {
     VexalProcessor processor;
     console.out << describeParameters (processor);
+    return 0;
+}
+
+int listPresets (const Console& console)
+{
+    VexalProcessor processor;
+    console.out << describeFactoryPresets (processor);
     return 0;
 }
 
@@ -94,6 +102,7 @@ int runRenderCommand (const RenderOptions& options, const Console& console)
         case RenderOptions::Mode::help:           console.out << usageText(); return 0;
         case RenderOptions::Mode::version:        console.out << versionText(); return 0;
         case RenderOptions::Mode::listParameters: return listParameters (console);
+        case RenderOptions::Mode::listPresets:    return listPresets (console);
         case RenderOptions::Mode::makeDemo:       return makeDemo (options, console);
         case RenderOptions::Mode::render:         return render (options, console);
         case RenderOptions::Mode::batch:          return renderBatch (options, console);
@@ -105,10 +114,22 @@ int runRenderCommand (const RenderOptions& options, const Console& console)
 int runRenderCommandLine (const juce::StringArray& arguments, const juce::File& workingDirectory,
                           const Console& console)
 {
-    const auto parsed = parseCommandLine (arguments, workingDirectory);
+    auto parsed = parseCommandLine (arguments, workingDirectory);
 
     if (parsed.error.isNotEmpty())
         return fail (console, parsed.error, badCommandLine);
+
+    // A preset's values come first, so that every --set changes one of them.
+    if (parsed.options.preset.isNotEmpty())
+    {
+        auto preset = findPresetSettings (parsed.options.preset, workingDirectory);
+
+        if (preset.error.isNotEmpty())
+            return fail (console, preset.error);
+
+        auto& settings = parsed.options.settings;
+        settings.insert (settings.begin(), preset.settings.begin(), preset.settings.end());
+    }
 
     return runRenderCommand (parsed.options, console);
 }
