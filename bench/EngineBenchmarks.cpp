@@ -136,19 +136,32 @@ void processorBlock (benchmark::State& state, bool automated)
     kestrova::VexalProcessor processor;
     processor.prepareToPlay (sampleRate, 512);
 
-    const auto set = [&processor] (const char* id, float value)
+    // The parameters and their normalised values are looked up once, as a host has them at hand.
+    struct Setting
     {
-        auto* parameter = processor.parameters.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        juce::RangedAudioParameter* parameter;
+        float normalised;
     };
-    const auto applySettings = [&set] (bool alternative)
+    const auto settingsFor = [&processor] (bool alternative)
     {
-        set ("10b_companddBIn", alternative ? 11.0f : 10.0f);
-        set ("11m_companddBIn", alternative ? 7.0f : 8.0f);
-        set ("12t_companddBIn", alternative ? 13.0f : 12.0f);
-        set ("13floor", alternative ? 8.0f : 7.0f);
-        set ("xo_freqSplit1", alternative ? 210.0f : 200.0f);
-        set ("xo_freqSplit2", alternative ? 3100.0f : 3000.0f);
+        const std::pair<const char*, float> plain[] {
+            { "10b_companddBIn", alternative ? 11.0f : 10.0f }, { "11m_companddBIn", alternative ? 7.0f : 8.0f },
+            { "12t_companddBIn", alternative ? 13.0f : 12.0f }, { "13floor", alternative ? 8.0f : 7.0f },
+            { "xo_freqSplit1", alternative ? 210.0f : 200.0f }, { "xo_freqSplit2", alternative ? 3100.0f : 3000.0f },
+        };
+        std::vector<Setting> settings;
+        for (const auto& [id, value] : plain)
+        {
+            auto* parameter = processor.parameters.getParameter (id);
+            settings.push_back ({ parameter, parameter->convertTo0to1 (value) });
+        }
+        return settings;
+    };
+    const std::vector<Setting> settings[2] { settingsFor (false), settingsFor (true) };
+    const auto applySettings = [&settings] (bool alternative)
+    {
+        for (const auto& setting : settings[alternative ? 1 : 0])
+            setting.parameter->setValueNotifyingHost (setting.normalised);
     };
     applySettings (false);
 

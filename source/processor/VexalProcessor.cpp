@@ -6,6 +6,7 @@
 #include "../editor/VexalEditor.h"
 #include "../engine/ChannelRouting.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrova
@@ -163,25 +164,30 @@ bool VexalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VexalProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    namespace ids = parameterIds;
+    // Found among the six IDs by comparison, not through the container's map of IDs: this runs for
+    // every value the host automates.
+    const auto& ids = parameterIds::all;
+    const auto found = std::find_if (ids.begin(), ids.end(), [&parameterID] (const char* id) { return parameterID == id; });
 
     // The parameters pass on only legal values; a value from any other caller that is NaN is
     // ignored and one outside the range limited, so that the engine never sees either.
-    const auto* parameter = parameters.getParameter (parameterID);
-    if (parameter == nullptr || std::isnan (newValue))
+    if (found == ids.end() || std::isnan (newValue))
         return;
 
-    const auto& range = parameter->getNormalisableRange();
+    const auto index = static_cast<size_t> (found - ids.begin());
+    const auto& range = guardedParameters[index]->getNormalisableRange();
     newValue = juce::jlimit (range.start, range.end, newValue);
 
-    const auto storeIn = [newValue] (std::atomic<float>& cached) { cached.store (newValue, std::memory_order_relaxed); };
+    // In the order of parameterIds::all.
+    std::atomic<float>* const cached[] { &bassAmount, &lowCrossover, &midAmount, &highCrossover, &trebleAmount, &sensitivity };
+    cached[index]->store (newValue, std::memory_order_relaxed);
 
-    if (parameterID == ids::bassAmount)         { storeIn (bassAmount);    applyAmounts(); }
-    else if (parameterID == ids::midAmount)     { storeIn (midAmount);     applyAmounts(); }
-    else if (parameterID == ids::trebleAmount)  { storeIn (trebleAmount);  applyAmounts(); }
-    else if (parameterID == ids::lowCrossover)  { storeIn (lowCrossover);  applyCrossovers(); }
-    else if (parameterID == ids::highCrossover) { storeIn (highCrossover); applyCrossovers(); }
-    else if (parameterID == ids::sensitivity)   { storeIn (sensitivity);   applySensitivity(); }
+    if (cached[index] == &sensitivity)
+        applySensitivity();
+    else if (cached[index] == &lowCrossover || cached[index] == &highCrossover)
+        applyCrossovers();
+    else
+        applyAmounts();
 }
 
 // JUCE's LV2 wrapper listens to this processor and, at the end of its next run call, sends the host
