@@ -25,7 +25,7 @@ TEST (ReadmePictures, EditorPictureIsCurrent)
 
     const auto problem = ReadmePicture::compare ("editor.png", picture);
     if (! ReadmePicture::madeHere())
-        GTEST_SKIP() << "the README's pictures are made with JUCE 7 on Linux; here the editor.png is only made";
+        GTEST_SKIP() << "the README's pictures are made with JUCE 7 on Linux by GCC; here editor.png is only made";
     EXPECT_EQ (problem, "");
 }
 } // namespace

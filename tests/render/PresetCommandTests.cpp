@@ -153,7 +153,7 @@ TEST (ReadmePictures, PlotPictureIsCurrent)
     const auto problem = ReadmePicture::compare ("drum-bus.png",
                                                  juce::ImageFileFormat::loadFrom (temporary.getFolder().getChildFile ("plot.png")));
     if (! ReadmePicture::madeHere())
-        GTEST_SKIP() << "the README's pictures are made with JUCE 7 on Linux; here drum-bus.png is only made";
+        GTEST_SKIP() << "the README's pictures are made with JUCE 7 on Linux by GCC; here drum-bus.png is only made";
     EXPECT_EQ (problem, "");
 }
 } // namespace

@@ -5,7 +5,7 @@ namespace kestrova::test
 
 bool ReadmePicture::madeHere()
 {
-#if JUCE_LINUX && JUCE_MAJOR_VERSION == 7
+#if JUCE_LINUX && JUCE_MAJOR_VERSION == 7 && ! defined(__clang__)
     return true;
 #else
     return false;
