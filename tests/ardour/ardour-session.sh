@@ -44,10 +44,11 @@ ardour_session_setup() {
 
 # run_ardour_lua <script> [arguments]: runs the script in Ardour's Lua session and prints its log
 # without the Dummy backend's notices about a missing synth; succeeds when the script exits
-# normally and its last line is PASS.
+# normally and its last line is PASS. Ardour's own notices as it shuts down (on a busy machine
+# Ardour 8 may warn of a memory pool without a trash collector) come after it and do not count.
 run_ardour_lua() {
     local status=0
     timeout 120 "$ardour-lua" "$@" > "$work/lua.log" 2>&1 || status=$?
     grep -v -e 'Falling back to Reasonable Synth' -e 'No synth for midi-audition' "$work/lua.log"
-    [ "$status" -eq 0 ] && [ "$(tail -n 1 "$work/lua.log")" = PASS ]
+    [ "$status" -eq 0 ] && [ "$(grep -v -E -e '^\[(WARNING|ERROR|INFO)\]: ' -e '^lua/' -e '^$' "$work/lua.log" | tail -n 1)" = PASS ]
 }
