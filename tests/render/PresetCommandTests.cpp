@@ -100,7 +100,8 @@ TEST_P (BadPresetFile, IsRefusedWithAMessage)
     const auto bad = GetParam().spoil (good);
     {
         juce::FileOutputStream out (file ("bad.vstpreset"));
-        ASSERT_TRUE (out.openedOk() && out.write (bad.getData(), bad.getSize()));
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (bad.isEmpty() || out.write (bad.getData(), bad.getSize()));
     }
 
     const auto result = runCommand (temporary.getFolder(), { "--preset", "bad.vstpreset", "in.wav", "out.wav" });
