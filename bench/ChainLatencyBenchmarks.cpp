@@ -2,8 +2,10 @@
 // step of a recursion as the block path's AVX builds compile it, run as a dependent chain in
 // inline assembly, so that nothing but the chain is timed. The clock comes from a chain of
 // integer additions, one cycle each on every x86-64 CPU of the last twenty years. The longest
-// chain is the lowest time per frame that any schedule of the block path's operations can reach;
-// bench/README.md puts the figures together.
+// chain is the lowest time per frame that any schedule of the block path's operations can reach.
+// Beside them, the throughput of the steps' instructions when nothing waits for anything: how
+// many cycles a frame's work takes however it is scheduled. bench/README.md puts the figures
+// together.
 
 #include <benchmark/benchmark.h>
 
@@ -47,9 +49,10 @@ double nanosecondsPerCycle()
     return period;
 }
 
-// Runs `chain` (a function doing `steps` dependent steps) and reports its cycles per step.
-template <typename Chain>
-void timeChain (benchmark::State& state, Chain chain)
+// Runs `work` (a function doing `steps` rounds of `perRound` timed units: dependent steps of a
+// chain, or independent instructions) and reports the cycles that one unit costs as `counter`.
+template <typename Work>
+void timeInCycles (benchmark::State& state, Work work, long perRound, const char* counter)
 {
     if (! __builtin_cpu_supports ("avx2"))
     {
@@ -59,10 +62,25 @@ void timeChain (benchmark::State& state, Chain chain)
 
     double fastest = 1.0e9;
     for (auto _ : state)
-        fastest = std::min (fastest, fastestNanosecondsPerStep (chain, 1));
+        fastest = std::min (fastest, fastestNanosecondsPerStep (work, perRound));
 
-    state.counters["cycles_per_step"] = fastest / nanosecondsPerCycle();
+    state.counters[counter] = fastest / nanosecondsPerCycle();
     state.counters["ns_per_cycle"] = nanosecondsPerCycle();
+}
+
+// Runs `chain` (a function doing `steps` dependent steps) and reports its cycles per step.
+template <typename Chain>
+void timeChain (benchmark::State& state, Chain chain)
+{
+    timeInCycles (state, chain, 1, "cycles_per_step");
+}
+
+// Runs `work` (a function doing `steps` rounds of four independent instructions) and reports
+// the cycles that one instruction costs when many are in flight.
+template <typename Work>
+void timeThroughput (benchmark::State& state, Work work)
+{
+    timeInCycles (state, work, 4, "cycles_per_instruction");
 }
 
 // A crossover lowpass pair: state = narrow (keep * state + drive), widened again for the next step.
@@ -131,8 +149,63 @@ __attribute__ ((target ("avx2"), noinline)) void gainQuad (long steps)
                       : "xmm14", "xmm15");
     asm volatile ("" : : "x"(state)); // keeps the chain, with its state in a register
 }
+
+// Four of one instruction, each writing its own register from one that never changes, so that
+// none waits for another; `from` and `to` name the registers' widths.
+#define KESTROVA_FOUR_INDEPENDENT(instruction, from, to)                                             \
+    for (long i = 0; i < steps; ++i)                                                                \
+        asm volatile (instruction " %%" from "0, %%" to "1\n\t" instruction " %%" from "0, %%" to "2\n\t"  \
+                      instruction " %%" from "0, %%" to "3\n\t" instruction " %%" from "0, %%" to "4"        \
+                      :                                                                             \
+                      :                                                                             \
+                      : "xmm1", "xmm2", "xmm3", "xmm4")
+
+// Widening two floats to two doubles, within 128 bits.
+__attribute__ ((target ("avx2"), noinline)) void widenPairs (long steps)
+{
+    KESTROVA_FOUR_INDEPENDENT ("vcvtps2pd", "xmm", "xmm");
+}
+
+// Widening four floats to four doubles: the result crosses the halves of a 256-bit register.
+__attribute__ ((target ("avx2"), noinline)) void widenQuads (long steps)
+{
+    KESTROVA_FOUR_INDEPENDENT ("vcvtps2pd", "xmm", "ymm");
+}
+
+// Rounding four doubles to four floats.
+__attribute__ ((target ("avx2"), noinline)) void narrowQuads (long steps)
+{
+    KESTROVA_FOUR_INDEPENDENT ("vcvtpd2ps", "ymm", "xmm");
+}
+
+// Multiplications and additions of four doubles, two each.
+__attribute__ ((target ("avx2"), noinline)) void multipliesAndAdds (long steps)
+{
+    for (long i = 0; i < steps; ++i)
+        asm volatile ("vmulpd %%ymm0, %%ymm0, %%ymm1\n\tvaddpd %%ymm0, %%ymm0, %%ymm2\n\t"
+                      "vmulpd %%ymm0, %%ymm0, %%ymm3\n\tvaddpd %%ymm0, %%ymm0, %%ymm4"
+                      :
+                      :
+                      : "xmm1", "xmm2", "xmm3", "xmm4");
+}
+
+// One recursion step's mix of four lanes: widen, multiply, round, add.
+__attribute__ ((target ("avx2"), noinline)) void recursionMix (long steps)
+{
+    for (long i = 0; i < steps; ++i)
+        asm volatile ("vcvtps2pd %%xmm0, %%ymm1\n\tvmulpd %%ymm0, %%ymm0, %%ymm2\n\t"
+                      "vcvtpd2ps %%ymm0, %%xmm3\n\tvaddpd %%ymm0, %%ymm0, %%ymm4"
+                      :
+                      :
+                      : "xmm1", "xmm2", "xmm3", "xmm4");
+}
 } // namespace
 
+BENCHMARK_CAPTURE (timeThroughput, widen_pairs, widenPairs);
+BENCHMARK_CAPTURE (timeThroughput, widen_quads, widenQuads);
+BENCHMARK_CAPTURE (timeThroughput, narrow_quads, narrowQuads);
+BENCHMARK_CAPTURE (timeThroughput, multiplies_and_adds, multipliesAndAdds);
+BENCHMARK_CAPTURE (timeThroughput, recursion_mix, recursionMix);
 BENCHMARK_CAPTURE (timeChain, crossover_pair, crossoverPair);
 BENCHMARK_CAPTURE (timeChain, peak_follower_pair, peakFollowerPair);
 BENCHMARK_CAPTURE (timeChain, peak_follower_quad, peakFollowerQuad);
