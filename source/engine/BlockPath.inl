@@ -64,66 +64,96 @@ constexpr float ln2Low = -2.12194440e-4f;
 inline std::int32_t bitsOf (float x) { return __builtin_bit_cast (std::int32_t, x); }
 inline float floatOf (std::int32_t bits) { return __builtin_bit_cast (float, bits); }
 
+// The logarithm and the exponential take N values in lockstep: each step is taken for all N
+// before the next. Each value's chain of steps is long, and a chunk has only a few vectors of
+// frames, so values computed one after another would leave the processor waiting on one chain at
+// a time.
+
 // Natural logarithm of a positive normal float: x = m * 2^e with m in [sqrt(1/2), sqrt(2)),
 // ln(1 + f) for f = m - 1 as f - f^2/2 + f^3 P(f) with a minimax polynomial P. Summing the three
 // parts in double and rounding once makes the result nearly always correctly rounded; in single
 // precision it is within a few units in the last place.
+template <bool finishInDouble, int N>
+inline void logsOfPositive (const float (&x)[N], float (&result)[N])
+{
+    constexpr double ln2 = 0.6931471805599453;
+    constexpr float coefficients[] { 7.0376836292e-2f, -1.1514610310e-1f, 1.1676998740e-1f,
+                                     -1.2420140846e-1f, 1.4249322787e-1f, -1.6668057665e-1f,
+                                     2.0000714765e-1f, -2.4999993993e-1f, 3.3333331174e-1f };
+    std::int32_t exponent[N];
+    float f[N], poly[N];
+
+    for (int v = 0; v < N; ++v)
+    {
+        const std::int32_t bits = bitsOf (x[v]);
+        const float mantissa = floatOf ((bits & 0x007fffff) | 0x3f800000); // [1, 2)
+        const bool halve = mantissa > 1.41421356f;
+        exponent[v] = (bits >> 23) - 127 + (halve ? 1 : 0);
+        f[v] = (halve ? mantissa * 0.5f : mantissa) - 1.0f; // exact
+        poly[v] = coefficients[0];
+    }
+    for (int k = 1; k < 9; ++k)
+        for (int v = 0; v < N; ++v)
+            poly[v] = poly[v] * f[v] + coefficients[k];
+
+    for (int v = 0; v < N; ++v)
+    {
+        const float f2 = f[v] * f[v];
+        const float tail = f[v] * f2 * poly[v] - 0.5f * f2;
+        if (finishInDouble)
+            result[v] = static_cast<float> ((static_cast<double> (exponent[v]) * ln2 + static_cast<double> (f[v]))
+                                            + static_cast<double> (tail));
+        else
+            result[v] = (f[v] + tail) + static_cast<float> (exponent[v]) * 0.693147182f;
+    }
+}
+
 template <bool finishInDouble>
 inline float logOfPositive (float x)
 {
-    constexpr double ln2 = 0.6931471805599453;
-    const std::int32_t bits = bitsOf (x);
-    const float mantissa = floatOf ((bits & 0x007fffff) | 0x3f800000); // [1, 2)
-    const bool halve = mantissa > 1.41421356f;
-    const std::int32_t exponent = (bits >> 23) - 127 + (halve ? 1 : 0);
-    const float f = (halve ? mantissa * 0.5f : mantissa) - 1.0f; // exact
-
-    float poly = 7.0376836292e-2f;
-    poly = poly * f - 1.1514610310e-1f;
-    poly = poly * f + 1.1676998740e-1f;
-    poly = poly * f - 1.2420140846e-1f;
-    poly = poly * f + 1.4249322787e-1f;
-    poly = poly * f - 1.6668057665e-1f;
-    poly = poly * f + 2.0000714765e-1f;
-    poly = poly * f - 2.4999993993e-1f;
-    poly = poly * f + 3.3333331174e-1f;
-
-    const float f2 = f * f;
-    const float tail = f * f2 * poly - 0.5f * f2;
-    if (! finishInDouble)
-        return (f + tail) + static_cast<float> (exponent) * 0.693147182f;
-    return static_cast<float> ((static_cast<double> (exponent) * ln2 + static_cast<double> (f))
-                               + static_cast<double> (tail));
+    const float in[1] { x };
+    float out[1];
+    logsOfPositive<finishInDouble> (in, out);
+    return out[0];
 }
 
 // e^x; x is limited to [-87, 88], where the result is a normal float (below -87 the engine's
 // results no longer depend on the exact value). x = n ln 2 + r with |r| <= ln(2) / 2, e^r as
 // 1 + r + r^2 P(r) with a minimax polynomial P, 2^n put into the exponent. Finished in double the
 // result is nearly always correctly rounded; in single precision within a few units.
-template <bool finishInDouble>
-inline float exponential (float x)
+template <bool finishInDouble, int N>
+inline void exponentials (const float (&in)[N], float (&result)[N])
 {
     constexpr float log2e = 1.44269504088896341f;
     constexpr double ln2 = 0.6931471805599453;
     constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23: adding it rounds to an integer
+    constexpr float coefficients[] { 1.9875691500e-4f, 1.3981999507e-3f, 8.3334519073e-3f,
+                                     4.1665795894e-2f, 1.6666665459e-1f, 5.0000001201e-1f };
+    std::int32_t exponentBits[N];
+    double r[N];
+    float rf[N], poly[N];
 
-    x = x < -87.0f ? -87.0f : x;
-    x = x > 88.0f ? 88.0f : x;
-    const float shifted = x * log2e + roundingShift;
-    const float n = shifted - roundingShift;
-    const std::int32_t exponentBits = (bitsOf (shifted) - bitsOf (roundingShift)) * (1 << 23);
-    const double r = finishInDouble ? static_cast<double> (x) - static_cast<double> (n) * ln2 : 0.0;
-    const float rf = finishInDouble ? static_cast<float> (r) : (x - n * ln2High) - n * ln2Low;
+    for (int v = 0; v < N; ++v)
+    {
+        float x = in[v] < -87.0f ? -87.0f : in[v];
+        x = x > 88.0f ? 88.0f : x;
+        const float shifted = x * log2e + roundingShift;
+        const float n = shifted - roundingShift;
+        exponentBits[v] = (bitsOf (shifted) - bitsOf (roundingShift)) * (1 << 23);
+        r[v] = finishInDouble ? static_cast<double> (x) - static_cast<double> (n) * ln2 : 0.0;
+        rf[v] = finishInDouble ? static_cast<float> (r[v]) : (x - n * ln2High) - n * ln2Low;
+        poly[v] = coefficients[0];
+    }
+    for (int k = 1; k < 6; ++k)
+        for (int v = 0; v < N; ++v)
+            poly[v] = poly[v] * rf[v] + coefficients[k];
 
-    float poly = 1.9875691500e-4f;
-    poly = poly * rf + 1.3981999507e-3f;
-    poly = poly * rf + 8.3334519073e-3f;
-    poly = poly * rf + 4.1665795894e-2f;
-    poly = poly * rf + 1.6666665459e-1f;
-    poly = poly * rf + 5.0000001201e-1f;
-    const float y = finishInDouble ? static_cast<float> ((1.0 + r) + static_cast<double> (poly * (rf * rf)))
-                                   : (poly * (rf * rf) + rf) + 1.0f;
-    return floatOf (bitsOf (y) + exponentBits);
+    for (int v = 0; v < N; ++v)
+    {
+        const float y = finishInDouble ? static_cast<float> ((1.0 + r[v]) + static_cast<double> (poly[v] * (rf[v] * rf[v])))
+                                       : (poly[v] * (rf[v] * rf[v]) + rf[v]) + 1.0f;
+        result[v] = floatOf (bitsOf (y) + exponentBits[v]);
+    }
 }
 
 inline float absolute (float x) { return floatOf (bitsOf (x) & 0x7fffffff); }
@@ -365,64 +395,108 @@ void runRecursions (CrossoverStage& crossoverStage, FollowerStage& followerStage
 // level = ln(max(|right|, |left|) + 2^-23) of each band, for every frame of the chunk.
 void levels (Chunk& c)
 {
-    for (int band = 0; band < 3; ++band)
+    for (int i = 0; i < c.n; ++i)
     {
-        const float* const s0 = c.signal[band][0];
-        const float* const s1 = c.signal[band][1];
-        float* const level = c.work[band];
-        for (int i = 0; i < c.n; ++i)
+        float level[3];
+        for (int band = 0; band < 3; ++band)
         {
-            const float a0 = absolute (s0[i]), a1 = absolute (s1[i]);
-            level[i] = logOfPositive<true> ((a1 < a0 ? a0 : a1) + logFloor);
+            const float a0 = absolute (c.signal[band][0][i]), a1 = absolute (c.signal[band][1][i]);
+            level[band] = (a1 < a0 ? a0 : a1) + logFloor;
         }
+        logsOfPositive<true> (level, level);
+        for (int band = 0; band < 3; ++band)
+            c.work[band][i] = level[band];
     }
 }
 
-// From each band's transient measure t to its target log gain, for every frame of the chunk:
-// d = 1 - e^min(0, t), the soft knee of width k and power p, then ln(max(m * y + 1, 2^-23)).
-// Between transients the peak stays within the threshold of the smooth level, every target is
-// exactly 0 (unity gain) and the knee is skipped. Otherwise each step runs over the whole run of
-// frames before the next begins: every frame's chain of steps is long, and this way the
-// processor works on many frames at once instead of waiting on one frame's chain.
+// From the transient measures t of N bands to their target log gains, for every frame of the
+// chunk: d = 1 - e^min(0, t), the soft knee of width k and power p, then
+// ln(max(m * y + 1, 2^-23)). Each step runs over the whole run of frames, the bands in lockstep,
+// before the next begins, so that the processor works on many chains at once.
+template <int N>
+void kneeTargets (Chunk& c, const int (&bands)[N], const float (&kneeWidth)[3], const float (&kneePower)[3])
+{
+    float* t[N];
+    float k[N], p[N], m[N], lineOffset[N], inverseWidth[N], scale[N];
+    for (int v = 0; v < N; ++v)
+    {
+        t[v] = c.work[bands[v]];
+        k[v] = kneeWidth[bands[v]];
+        p[v] = kneePower[bands[v]];
+        m[v] = c.amount[bands[v]];
+        lineOffset[v] = k[v] / p[v] - k[v];
+        inverseWidth[v] = 1.0f / k[v];
+        scale[v] = k[v] / p[v];
+    }
+    alignas (32) float d[N][chunkSize], power[N][chunkSize];
+
+    for (int i = 0; i < c.n; ++i)
+    {
+        float x[N];
+        for (int v = 0; v < N; ++v)
+            x[v] = t[v][i] < 0.0f ? t[v][i] : 0.0f;
+        exponentials<true> (x, x);
+        for (int v = 0; v < N; ++v)
+            d[v][i] = 1.0f - x[v];
+    }
+
+    // The target is only as accurate as d and the final logarithm; the power's errors reach it
+    // scaled down by y, at most k / p, so single precision does for the power.
+    for (int i = 0; i < c.n; ++i)
+    {
+        float x[N];
+        for (int v = 0; v < N; ++v)
+            x[v] = d[v][i] > 0.0f ? d[v][i] * inverseWidth[v] : 1.0f;
+        logsOfPositive<false> (x, x);
+        for (int v = 0; v < N; ++v)
+            x[v] = p[v] * x[v];
+        exponentials<false> (x, x);
+        for (int v = 0; v < N; ++v)
+            power[v][i] = d[v][i] > 0.0f ? x[v] : 0.0f;
+    }
+
+    for (int i = 0; i < c.n; ++i)
+    {
+        float x[N];
+        for (int v = 0; v < N; ++v)
+        {
+            const float y = d[v][i] >= k[v] ? lineOffset[v] + d[v][i] : power[v][i] * scale[v];
+            const float gain = m[v] * y + 1.0f;
+            x[v] = gain < logFloor ? logFloor : gain;
+        }
+        logsOfPositive<true> (x, x);
+        for (int v = 0; v < N; ++v)
+            t[v][i] = x[v];
+    }
+}
+
+// Each band's target log gain from its transient measure. Between transients the peak stays
+// within the threshold of the smooth level, every target is exactly 0 (unity gain) and the knee
+// is skipped; the bands with transients go through it together.
 void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3])
 {
+    int active[3] {};
+    int count = 0;
     for (int band = 0; band < 3; ++band)
     {
         float* const t = c.work[band];
-
         int anyExcess = 0;
         for (int i = 0; i < c.n; ++i)
             anyExcess |= t[i] < 0.0f ? 1 : 0;
 
-        if (anyExcess == 0)
-        {
+        if (anyExcess != 0)
+            active[count++] = band;
+        else
             for (int i = 0; i < c.n; ++i)
                 t[i] = 0.0f;
-            continue;
-        }
-
-        const float k = kneeWidth[band], p = kneePower[band], m = c.amount[band];
-        const float lineOffset = k / p - k, inverseWidth = 1.0f / k, scale = k / p;
-        alignas (32) float d[chunkSize], power[chunkSize];
-
-        for (int i = 0; i < c.n; ++i)
-            d[i] = 1.0f - exponential<true> (t[i] < 0.0f ? t[i] : 0.0f);
-
-        // The target is only as accurate as d and the final logarithm; the power's errors reach
-        // it scaled down by y, at most k / p, so single precision does for the power.
-        for (int i = 0; i < c.n; ++i)
-            power[i] = logOfPositive<false> (d[i] > 0.0f ? d[i] * inverseWidth : 1.0f);
-
-        for (int i = 0; i < c.n; ++i)
-            power[i] = d[i] > 0.0f ? exponential<false> (p * power[i]) : 0.0f;
-
-        for (int i = 0; i < c.n; ++i)
-        {
-            const float y = d[i] >= k ? lineOffset + d[i] : power[i] * scale;
-            const float gain = m * y + 1.0f;
-            t[i] = logOfPositive<true> (gain < logFloor ? logFloor : gain);
-        }
     }
+
+    if (count == 3)
+        kneeTargets (c, active, kneeWidth, kneePower);
+    else if (count == 2)
+        kneeTargets (c, { active[0], active[1] }, kneeWidth, kneePower);
+    else if (count == 1)
+        kneeTargets (c, { active[0] }, kneeWidth, kneePower);
 }
 
 // Turns each band's log gain into its gain and sums the weighted bands of the chunk's frames:
@@ -430,9 +504,15 @@ void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3]
 // outRight skips the right.
 void applyGains (Chunk& c, float* outLeft, float* outRight)
 {
-    for (int band = 0; band < 3; ++band)
-        for (int i = 0; i < c.n; ++i)
-            c.work[band][i] = exponential<true> (c.work[band][i]);
+    for (int i = 0; i < c.n; ++i)
+    {
+        float gain[3];
+        for (int band = 0; band < 3; ++band)
+            gain[band] = c.work[band][i];
+        exponentials<true> (gain, gain);
+        for (int band = 0; band < 3; ++band)
+            c.work[band][i] = gain[band];
+    }
 
     for (int channel = 0; channel < 2; ++channel)
     {
