@@ -215,7 +215,7 @@ BlockProcess chooseBlockPath()
 {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports ("avx512f"))
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
         return processBlockAvx512;
     return __builtin_cpu_supports ("avx2") ? processBlockAvx2 : processBlockBaseline;
 #else

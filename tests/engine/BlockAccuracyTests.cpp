@@ -246,7 +246,7 @@ TEST_P (BlockPath, GivesTheSameOutputOnEveryInstructionSet)
     compare ("baseline", kestrova::processBlockBaseline);
     if (__builtin_cpu_supports ("avx2"))
         compare ("AVX2", kestrova::processBlockAvx2);
-    if (__builtin_cpu_supports ("avx512f"))
+    if (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl"))
         compare ("AVX-512", kestrova::processBlockAvx512);
 #endif
     RecordProperty ("instruction_sets_compared", compared);
