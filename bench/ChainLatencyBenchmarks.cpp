@@ -132,20 +132,21 @@ __attribute__ ((target ("avx2"), noinline)) void peakFollowerQuad (long steps)
     asm volatile ("" : : "x"(state)); // keeps the chain, with its state in a register
 }
 
-// The gain smoothing, four lanes: both updates, the chosen one rounded. The choice itself (a
-// comparison with the rounded gain) runs beside the updates and is shorter.
+// The gain smoothing, four lanes: the release update rounded, then per lane either it or the
+// target (moving away from unity the gain is the target itself), widened again. The choice (a
+// comparison with the rounded gain) runs beside the update and is shorter.
 __attribute__ ((target ("avx2"), noinline)) void gainQuad (long steps)
 {
     __m256d state = _mm256_set1_pd (0.5), keep = _mm256_set1_pd (0.99), drive = _mm256_set1_pd (0.001);
-    const __m256d choice = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+    const __m128 away = _mm_setzero_ps(), target = _mm_set1_ps (-3.0f);
     for (long i = 0; i < steps; ++i)
         asm volatile ("vmulpd %1, %0, %%ymm14\n\t"
                       "vaddpd %2, %%ymm14, %%ymm14\n\t"
-                      "vblendvpd %3, %%ymm14, %0, %0\n\t"
-                      "vcvtpd2ps %0, %%xmm15\n\t"
+                      "vcvtpd2ps %%ymm14, %%xmm15\n\t"
+                      "vblendvps %3, %4, %%xmm15, %%xmm15\n\t"
                       "vcvtps2pd %%xmm15, %0"
                       : "+x"(state)
-                      : "x"(keep), "x"(drive), "x"(choice)
+                      : "x"(keep), "x"(drive), "x"(away), "x"(target)
                       : "xmm14", "xmm15");
     asm volatile ("" : : "x"(state)); // keeps the chain, with its state in a register
 }

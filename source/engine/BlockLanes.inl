@@ -53,6 +53,12 @@ inline Mask greater (Floats a, Floats b) { return _mm_cmpgt_ps (a, b); }
 inline Mask less (Floats a, Floats b) { return _mm_cmplt_ps (a, b); }
 // Per lane, a where `mask` is set, else b.
 inline Mask pick (Mask mask, Mask a, Mask b) { return _mm_or_ps (_mm_and_ps (mask, a), _mm_andnot_ps (mask, b)); }
+// The same for values.
+ #if KESTROVA_BLOCK_PATH_AVX
+inline Floats choose (Mask mask, Floats a, Floats b) { return _mm_blendv_ps (b, a, mask); }
+ #else
+inline Floats choose (Mask mask, Floats a, Floats b) { return pick (mask, a, b); }
+ #endif
 // Per lane, a where a > b, else b (so b where either is a NaN).
 inline Floats larger (Floats a, Floats b) { return _mm_max_ps (a, b); }
 
@@ -71,12 +77,6 @@ struct BandLanes
     using Doubles = __m256d;
     static Doubles widen (Floats x) { return _mm256_cvtps_pd (x); }
     static Floats narrow (Doubles x) { return _mm256_cvtpd_ps (x); }
-
-    // a where the lane of mask (from a single-precision comparison) is all ones, else b.
-    static Doubles select (Mask mask, Doubles a, Doubles b)
-    {
-        return _mm256_blendv_pd (b, a, _mm256_castsi256_pd (_mm256_cvtepi32_epi64 (_mm_castps_si128 (mask))));
-    }
 };
  #else
 struct BandDoubles
@@ -90,14 +90,6 @@ struct BandLanes
     using Doubles = BandDoubles;
     static Doubles widen (Floats x) { return { _mm_cvtps_pd (x), _mm_cvtps_pd (_mm_movehl_ps (x, x)) }; }
     static Floats narrow (Doubles x) { return _mm_movelh_ps (_mm_cvtpd_ps (x.lower), _mm_cvtpd_ps (x.upper)); }
-
-    static Doubles select (Mask mask, Doubles a, Doubles b)
-    {
-        const __m128d lower = _mm_castps_pd (_mm_unpacklo_ps (mask, mask));
-        const __m128d upper = _mm_castps_pd (_mm_unpackhi_ps (mask, mask));
-        return { _mm_or_pd (_mm_and_pd (lower, a.lower), _mm_andnot_pd (lower, b.lower)),
-                 _mm_or_pd (_mm_and_pd (upper, a.upper), _mm_andnot_pd (upper, b.upper)) };
-    }
 };
  #endif
 
@@ -108,13 +100,13 @@ typedef float Floats __attribute__ ((vector_size (16)));
 typedef std::int32_t Mask __attribute__ ((vector_size (16))); // all ones where a comparison holds
 typedef float FloatPair __attribute__ ((vector_size (8)));
 typedef double DoublePair __attribute__ ((vector_size (16)));
-typedef std::int64_t MaskPair __attribute__ ((vector_size (16)));
 
 inline Floats lanes (float a, float b, float c) { return Floats { a, b, c, 0.0f }; }
 inline Floats splat (float x) { return Floats { x, x, x, x }; }
 inline Mask greater (Floats a, Floats b) { return a > b; }
 inline Mask less (Floats a, Floats b) { return a < b; }
 inline Mask pick (Mask mask, Mask a, Mask b) { return (mask & a) | (~mask & b); }
+inline Floats choose (Mask mask, Floats a, Floats b) { return mask ? a : b; }
 inline Floats larger (Floats a, Floats b) { return a > b ? a : b; }
 
 inline DoublePair widenLower (Floats x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), DoublePair); }
@@ -138,14 +130,6 @@ struct BandLanes
     using Doubles = BandDoubles;
     static Doubles widen (Floats x) { return { widenLower (x), widenUpper (x) }; }
     static Floats narrow (Doubles x) { return __builtin_shufflevector (narrowPair (x.lower), narrowPair (x.upper), 0, 1, 2, 3); }
-
-    static Doubles select (Mask mask, Doubles a, Doubles b)
-    {
-        // Widening the 32-bit lanes to 64 bits keeps all ones all ones.
-        const auto lower = __builtin_convertvector (__builtin_shufflevector (mask, mask, 0, 1), MaskPair);
-        const auto upper = __builtin_convertvector (__builtin_shufflevector (mask, mask, 2, 3), MaskPair);
-        return { lower ? a.lower : b.lower, upper ? a.upper : b.upper };
-    }
 };
 
 #endif

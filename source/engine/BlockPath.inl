@@ -177,67 +177,55 @@ struct Chunk
 // A memory is kept widened to double, holding the rounded single-precision value. A stage is a
 // plain value: it copies its memories in when made and writes them back with store.
 
-// The two crossover lowpasses of one channel, lanes: low, high.
-class CrossoverPair
-{
-public:
-    CrossoverPair (const TransientEngine& e, int channel)
-        : ch (channel),
-          coefficients (Coefficients<PairLanes>::of (lanes (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f))),
-          state (PairLanes::widen (lanes (e.lowSplitState[channel], e.highSplitState[channel], 0.0f)))
-    {
-    }
-
-    void store (TransientEngine& e) const
-    {
-        const Floats memories = PairLanes::narrow (state);
-        e.lowSplitState[ch] = memories[0];
-        e.highSplitState[ch] = memories[1];
-    }
-
-    // Splits one input sample into the channel's low, mid and high band.
-    void step (Chunk& chunk, int i, float x)
-    {
-        const Floats lowpassed = PairLanes::narrow (coefficients.update (state, splat (x)));
-        state = PairLanes::widen (lowpassed);
-        const float lowLp = lowpassed[0], highLp = lowpassed[1];
-
-        chunk.signal[TransientEngine::low][ch][i] = lowLp;
-        chunk.signal[TransientEngine::mid][ch][i] = highLp - lowLp;
-        chunk.signal[TransientEngine::high][ch][i] = x - highLp;
-    }
-
-private:
-    int ch;
-    Coefficients<PairLanes> coefficients;
-    PairLanes::Doubles state;
-};
-
+// The crossover lowpasses, lanes: low, high; one pair of memories per channel, one pair of
+// coefficients for both.
 class CrossoverStage
 {
 public:
     CrossoverStage (const TransientEngine& e, Chunk& c, const float* inLeft, const float* inRight)
-        : chunk (&c), left (inLeft), right (inRight), leftPair (e, 0), rightPair (e, 1)
+        : chunk (&c),
+          left (inLeft),
+          right (inRight),
+          coefficients (Coefficients<PairLanes>::of (lanes (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f))),
+          state { PairLanes::widen (lanes (e.lowSplitState[0], e.highSplitState[0], 0.0f)),
+                  PairLanes::widen (lanes (e.lowSplitState[1], e.highSplitState[1], 0.0f)) }
     {
     }
 
     void store (TransientEngine& e) const
     {
-        leftPair.store (e);
-        rightPair.store (e);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const Floats memories = PairLanes::narrow (state[ch]);
+            e.lowSplitState[ch] = memories[0];
+            e.highSplitState[ch] = memories[1];
+        }
     }
 
     void step (int i)
     {
-        leftPair.step (*chunk, i, steps::finiteOrZero (left[i]));
-        rightPair.step (*chunk, i, steps::finiteOrZero (right[i]));
+        split (0, i, steps::finiteOrZero (left[i]));
+        split (1, i, steps::finiteOrZero (right[i]));
     }
 
 private:
+    // Splits one input sample of a channel into its low, mid and high band.
+    void split (int ch, int i, float x)
+    {
+        const Floats lowpassed = PairLanes::narrow (coefficients.update (state[ch], splat (x)));
+        state[ch] = PairLanes::widen (lowpassed);
+        const float lowLp = lowpassed[0], highLp = lowpassed[1];
+
+        chunk->signal[TransientEngine::low][ch][i] = lowLp;
+        chunk->signal[TransientEngine::mid][ch][i] = highLp - lowLp;
+        chunk->signal[TransientEngine::high][ch][i] = x - highLp;
+    }
+
     Chunk* chunk;
     const float* left;
     const float* right;
-    CrossoverPair leftPair, rightPair;
+    Coefficients<PairLanes> coefficients;
+    PairLanes::Doubles state[2];
 };
 
 // One field of the three band detectors, in the band lanes.
@@ -315,14 +303,14 @@ private:
 };
 
 // Gain smoothing with direction-dependent speed: turns each band's target into its log gain.
+// Moving away from unity is instant: the attack coefficient is 1 (an attack time of 0), and the
+// one-pole update 0 * gain + 1 * target is the target itself for every finite gain.
 class GainStage
 {
 public:
     GainStage (const TransientEngine& e, Chunk& c) : chunk (&c)
     {
-        attackCoeff = bandsOf (e, [] (const BandDetector& b) { return b.attackCoeff; });
         smoothCoeff = bandsOf (e, [] (const BandDetector& b) { return b.smoothCoeff; });
-        steadyAttack = BandCoefficients::of (atLeast (attackCoeff, e.warmupWeight));
         steadyRelease = BandCoefficients::of (atLeast (smoothCoeff, e.warmupWeight));
         // The factor that gave the targets decides the direction, as within one processSample.
         boosting = greater (lanes (c.amount[0], c.amount[1], c.amount[2]), splat (0.0f));
@@ -340,24 +328,21 @@ public:
     void step (int i)
     {
         const float w = chunk->weight[i];
-        const auto attack = steady ? steadyAttack : BandCoefficients::of (atLeast (attackCoeff, w));
         const auto release = steady ? steadyRelease : BandCoefficients::of (atLeast (smoothCoeff, w));
 
-        // Moving away from unity is a rise for a boosting band and a fall otherwise. Both updates
-        // are formed while the comparison is made, and the chosen one is rounded.
+        // Moving away from unity is a rise for a boosting band and a fall otherwise.
         const Floats target = readBands (chunk->work, i);
         const Mask away = pick (boosting, greater (target, gainLogNarrow), less (target, gainLogNarrow));
-        const auto attacking = attack.update (gainLog, target);
-        const auto releasing = release.update (gainLog, target);
-        gainLogNarrow = BandLanes::narrow (BandLanes::select (away, attacking, releasing));
+        const Floats released = BandLanes::narrow (release.update (gainLog, target));
+        gainLogNarrow = choose (away, target, released);
         gainLog = BandLanes::widen (gainLogNarrow);
         writeBands (chunk->work, i, gainLogNarrow);
     }
 
 private:
     Chunk* chunk;
-    Floats attackCoeff, smoothCoeff;
-    BandCoefficients steadyAttack, steadyRelease;
+    Floats smoothCoeff;
+    BandCoefficients steadyRelease;
     Mask boosting; // all ones in a lane whose band's factor is above 0
     Floats gainLogNarrow;
     BandDoublesOf gainLog; // the same, widened
