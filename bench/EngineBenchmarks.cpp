@@ -126,9 +126,11 @@ void engineReference (benchmark::State& state)
     reportPerFrame (state, 512);
 }
 
-// The plug-in's audio callback with the engine benchmarks' settings and input, for comparison
-// with engineStereo/drums; with `automated`, every parameter changes before every block, as
-// under host automation of all six at once (two settings in turn, both near the benchmark's).
+// The plug-in's audio callback with the engine benchmarks' input and two settings near theirs in
+// turn. With `automated`, every parameter changes before every block, as under host automation of
+// all six at once; otherwise the settings change every 64th block only. The two settings detect
+// different numbers of attacks, so both cases process the same mix of them, and the difference is
+// what the changes themselves cost.
 void processorBlock (benchmark::State& state, bool automated)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -169,6 +171,8 @@ void processorBlock (benchmark::State& state, bool automated)
     juce::MidiBuffer midi;
     size_t offset = 0;
     bool alternative = false;
+    const int blocksPerChange = automated ? 1 : 64;
+    int block = 0;
 
     for (auto _ : state)
     {
@@ -177,7 +181,7 @@ void processorBlock (benchmark::State& state, bool automated)
         buffer.copyFrom (1, 0, signal.right.data() + offset, 512);
         offset = (offset + 512) % (signal.left.size() - 512);
 
-        if (automated)
+        if (++block % blocksPerChange == 0)
             applySettings (alternative = ! alternative);
         processor.processBlock (buffer, midi);
     }

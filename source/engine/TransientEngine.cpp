@@ -106,9 +106,14 @@ void TransientEngine::setUp (float newSampleRate)
 
 void TransientEngine::setAmounts (float lowDb, float midDb, float highDb)
 {
-    store (bands[low].amountFactor, amountFactorForDecibels (lowDb));
-    store (bands[mid].amountFactor, amountFactorForDecibels (midDb));
-    store (bands[high].amountFactor, amountFactorForDecibels (highDb));
+    setAmount (low, lowDb);
+    setAmount (mid, midDb);
+    setAmount (high, highDb);
+}
+
+void TransientEngine::setAmount (Band band, float decibels)
+{
+    store (bands[band].amountFactor, amountFactorForDecibels (decibels));
 }
 
 void TransientEngine::setThreshold (float value)
@@ -119,13 +124,22 @@ void TransientEngine::setThreshold (float value)
 
 void TransientEngine::setCrossovers (float lowHz, float highHz)
 {
-    const auto rate = load (sampleRate);
-    const auto lowTime = crossoverHalfLife (lowHz);
-    const auto highTime = crossoverHalfLife (highHz);
-    store (lowSplitTime, lowTime);
-    store (lowSplitCoeff, halfLifeCoefficient (rate, lowTime));
-    store (highSplitTime, highTime);
-    store (highSplitCoeff, halfLifeCoefficient (rate, highTime));
+    setLowCrossover (lowHz);
+    setHighCrossover (highHz);
+}
+
+void TransientEngine::setLowCrossover (float hz)
+{
+    const auto time = crossoverHalfLife (hz);
+    store (lowSplitTime, time);
+    store (lowSplitCoeff, halfLifeCoefficient (load (sampleRate), time));
+}
+
+void TransientEngine::setHighCrossover (float hz)
+{
+    const auto time = crossoverHalfLife (hz);
+    store (highSplitTime, time);
+    store (highSplitCoeff, halfLifeCoefficient (load (sampleRate), time));
 }
 
 float processBandDetector (BandDetector& band, float s0, float s1, float weight)

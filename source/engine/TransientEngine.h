@@ -68,6 +68,12 @@ public:
     void setThreshold (float value);
     void setCrossovers (float lowHz, float highHz);
 
+    // One band's amount or one crossover alone: automation moves one parameter at a time, and each
+    // value costs a power function.
+    void setAmount (Band band, float decibels);
+    void setLowCrossover (float hz);
+    void setHighCrossover (float hz);
+
     // The reference: one stereo frame, every step rounded exactly as the algorithm defines it.
     // A NaN or infinite input sample is read as 0, so that no memory ever becomes non-finite.
     void processSample (float inLeft, float inRight, float& outLeft, float& outRight);

@@ -60,7 +60,12 @@ VexalProcessor::VexalProcessor()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createParameterLayout())
 {
+    // The engine holds every parameter's value from the start, so that a change can pass on just
+    // the one value.
     engine.setUp (48000.0f);
+    applyAmounts();
+    applySensitivity();
+    applyCrossovers();
 
     for (auto* id : parameterIds::all)
     {
@@ -164,10 +169,15 @@ bool VexalProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 void VexalProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    // Found among the six IDs by comparison, not through the container's map of IDs: this runs for
-    // every value the host automates.
+    // This runs for every value the host automates. The container passes the parameter's own ID,
+    // found by its address before any text is compared; other callers' IDs are compared with the
+    // six, never looked up in the container's map of IDs.
     const auto& ids = parameterIds::all;
-    const auto found = std::find_if (ids.begin(), ids.end(), [&parameterID] (const char* id) { return parameterID == id; });
+    const auto isTheParametersOwn = [&parameterID] (const GuardedFloatParameter* p) { return &p->paramID == &parameterID; };
+    const auto own = std::find_if (guardedParameters.begin(), guardedParameters.end(), isTheParametersOwn);
+    const auto found = own != guardedParameters.end()
+                           ? ids.begin() + (own - guardedParameters.begin())
+                           : std::find_if (ids.begin(), ids.end(), [&parameterID] (const char* id) { return parameterID == id; });
 
     // The parameters pass on only legal values; a value from any other caller that is NaN is
     // ignored and one outside the range limited, so that the engine never sees either.
@@ -182,12 +192,18 @@ void VexalProcessor::parameterChanged (const juce::String& parameterID, float ne
     std::atomic<float>* const cached[] { &bassAmount, &lowCrossover, &midAmount, &highCrossover, &trebleAmount, &sensitivity };
     cached[index]->store (newValue, std::memory_order_relaxed);
 
+    // Only the changed value is worked out again; the engine holds the others already.
     if (cached[index] == &sensitivity)
         applySensitivity();
-    else if (cached[index] == &lowCrossover || cached[index] == &highCrossover)
-        applyCrossovers();
+    else if (cached[index] == &lowCrossover)
+        engine.setLowCrossover (newValue);
+    else if (cached[index] == &highCrossover)
+        engine.setHighCrossover (newValue);
     else
-        applyAmounts();
+        engine.setAmount (cached[index] == &bassAmount ? TransientEngine::low
+                          : cached[index] == &midAmount ? TransientEngine::mid
+                                                        : TransientEngine::high,
+                          newValue);
 }
 
 // JUCE's LV2 wrapper listens to this processor and, at the end of its next run call, sends the host
