@@ -88,7 +88,7 @@ run_main() {
     # A folder that the test job configured keeps its options; only the main targets are built.
     [ -f "$build/build.ninja" ] || configure "${main_options[@]}"
     echo "Building the plug-in, the standalone app and kestrova-render"
-    cmake --build "$build" -j "$jobs" --target Kestrova_All Kestrova_CLAP kestrova-render kestrova-docs
+    cmake --build "$build" -j "$jobs" --target Kestrova_All Kestrova_CLAP kestrova-preset-files kestrova-render kestrova-docs
     quietly install.log cmake --install "$build" --component plugin
     echo "Rendering the demo drum loop"
     quietly demo.log cmake --build "$build" --target kestrova-demo
