@@ -61,6 +61,11 @@ inline Floats choose (Mask mask, Floats a, Floats b) { return pick (mask, a, b);
  #endif
 // Per lane, a where a > b, else b (so b where either is a NaN).
 inline Floats larger (Floats a, Floats b) { return _mm_max_ps (a, b); }
+// Lanes 0 and 1 to two consecutive floats.
+inline void storePair (float* to, Floats x) { _mm_storel_pi (reinterpret_cast<__m64*> (to), x); }
+// Four lanes from and to 16-byte aligned memory.
+inline Floats loadLanes (const float* from) { return _mm_load_ps (from); }
+inline void storeLanes (float* to, Floats x) { _mm_store_ps (to, x); }
 
 // Two lanes, 0 and 1 of Floats, widened to double.
 struct PairLanes
@@ -108,6 +113,18 @@ inline Mask less (Floats a, Floats b) { return a < b; }
 inline Mask pick (Mask mask, Mask a, Mask b) { return (mask & a) | (~mask & b); }
 inline Floats choose (Mask mask, Floats a, Floats b) { return mask ? a : b; }
 inline Floats larger (Floats a, Floats b) { return a > b ? a : b; }
+inline void storePair (float* to, Floats x)
+{
+    const FloatPair pair = __builtin_shufflevector (x, x, 0, 1);
+    __builtin_memcpy (to, &pair, sizeof pair);
+}
+inline Floats loadLanes (const float* from)
+{
+    Floats x;
+    __builtin_memcpy (&x, from, sizeof x);
+    return x;
+}
+inline void storeLanes (float* to, Floats x) { __builtin_memcpy (to, &x, sizeof x); }
 
 inline DoublePair widenLower (Floats x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), DoublePair); }
 inline DoublePair widenUpper (Floats x) { return __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), DoublePair); }

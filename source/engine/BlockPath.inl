@@ -15,7 +15,6 @@ using steps::load;
 using steps::logFloor;
 
 constexpr int chunkSize = TransientEngine::blockChunk;
-constexpr float silentInput[chunkSize] {};
 
 // The decaying filter memories and gains after a loud burst would otherwise sit at subnormal
 // values, which cost many times a normal operation on some CPUs; values below 2^-126 change no
@@ -165,9 +164,13 @@ struct Chunk
     int start = 0, n = 0;
     bool steady = false; // start-up averaging was over: every weight is the final one
     float amount[3] {};
-    alignas (64) float signal[3][2][chunkSize]; // band, channel, frame
-    alignas (64) float weight[chunkSize];       // start-up averaging weight of each frame
-    alignas (64) float work[3][chunkSize];      // per band: level, then t, target, log gain, gain
+    alignas (64) float signal[3][2][chunkSize];     // band, channel, frame (the high band holds the input first)
+    alignas (64) float lowpasses[2][2 * chunkSize]; // channel, frame: the low and the high crossover's lowpass
+    alignas (64) float weight[chunkSize];           // start-up averaging weight of each frame
+    alignas (64) float work[3][chunkSize];          // per band: level; t and target in the knee; gain
+    // Per frame, the three bands side by side as the recursions hold them, so that a step loads
+    // and stores them whole (the fourth lane stays 0): t, then target, then log gain.
+    alignas (64) float frames[chunkSize][4];
 };
 
 // ---- The recursions --------------------------------------------------------------------------
@@ -178,14 +181,13 @@ struct Chunk
 // plain value: it copies its memories in when made and writes them back with store.
 
 // The crossover lowpasses, lanes: low, high; one pair of memories per channel, one pair of
-// coefficients for both.
+// coefficients for both. A step reads the chunk's input (held in its high band, see takeInput)
+// and writes the two lowpasses of each channel side by side; `levels` splits them into bands.
 class CrossoverStage
 {
 public:
-    CrossoverStage (const TransientEngine& e, Chunk& c, const float* inLeft, const float* inRight)
+    CrossoverStage (const TransientEngine& e, Chunk& c)
         : chunk (&c),
-          left (inLeft),
-          right (inRight),
           coefficients (Coefficients<PairLanes>::of (lanes (load (e.lowSplitCoeff), load (e.highSplitCoeff), 0.0f))),
           state { PairLanes::widen (lanes (e.lowSplitState[0], e.highSplitState[0], 0.0f)),
                   PairLanes::widen (lanes (e.lowSplitState[1], e.highSplitState[1], 0.0f)) }
@@ -204,26 +206,17 @@ public:
 
     void step (int i)
     {
-        split (0, i, steps::finiteOrZero (left[i]));
-        split (1, i, steps::finiteOrZero (right[i]));
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float x = chunk->signal[TransientEngine::high][ch][i];
+            const Floats lowpassed = PairLanes::narrow (coefficients.update (state[ch], splat (x)));
+            state[ch] = PairLanes::widen (lowpassed);
+            storePair (&chunk->lowpasses[ch][2 * i], lowpassed);
+        }
     }
 
 private:
-    // Splits one input sample of a channel into its low, mid and high band.
-    void split (int ch, int i, float x)
-    {
-        const Floats lowpassed = PairLanes::narrow (coefficients.update (state[ch], splat (x)));
-        state[ch] = PairLanes::widen (lowpassed);
-        const float lowLp = lowpassed[0], highLp = lowpassed[1];
-
-        chunk->signal[TransientEngine::low][ch][i] = lowLp;
-        chunk->signal[TransientEngine::mid][ch][i] = highLp - lowLp;
-        chunk->signal[TransientEngine::high][ch][i] = x - highLp;
-    }
-
     Chunk* chunk;
-    const float* left;
-    const float* right;
     Coefficients<PairLanes> coefficients;
     PairLanes::Doubles state[2];
 };
@@ -233,18 +226,6 @@ template <typename Field>
 Floats bandsOf (const TransientEngine& e, Field field)
 {
     return lanes (field (e.bands[0]), field (e.bands[1]), field (e.bands[2]));
-}
-
-Floats readBands (const float (&perBand)[3][chunkSize], int i)
-{
-    return lanes (perBand[0][i], perBand[1][i], perBand[2][i]);
-}
-
-void writeBands (float (&perBand)[3][chunkSize], int i, Floats values)
-{
-    perBand[0][i] = values[0];
-    perBand[1][i] = values[1];
-    perBand[2][i] = values[2];
 }
 
 using BandCoefficients = Coefficients<BandLanes>;
@@ -286,13 +267,13 @@ public:
         // Instant rise: the fallen-back candidate is kept while it stays at or above the level,
         // judged before rounding. Rounding keeps that order, so the larger of the rounded
         // candidate and the level is the same choice (and a NaN level wins, as it does there).
-        const Floats level = readBands (chunk->work, i);
+        const Floats level = lanes (chunk->work[0][i], chunk->work[1][i], chunk->work[2][i]);
         const Floats newPeak = larger (BandLanes::narrow (release.update (peak, level)), level);
         peak = BandLanes::widen (newPeak);
 
         const Floats newSmooth = BandLanes::narrow (smoothing.update (smooth, newPeak));
         smooth = BandLanes::widen (newSmooth);
-        writeBands (chunk->work, i, (threshold - newPeak) + newSmooth);
+        storeLanes (chunk->frames[i], (threshold - newPeak) + newSmooth);
     }
 
 private:
@@ -331,12 +312,12 @@ public:
         const auto release = steady ? steadyRelease : BandCoefficients::of (atLeast (smoothCoeff, w));
 
         // Moving away from unity is a rise for a boosting band and a fall otherwise.
-        const Floats target = readBands (chunk->work, i);
+        const Floats target = loadLanes (chunk->frames[i]);
         const Mask away = pick (boosting, greater (target, gainLogNarrow), less (target, gainLogNarrow));
         const Floats released = BandLanes::narrow (release.update (gainLog, target));
         gainLogNarrow = choose (away, target, released);
         gainLog = BandLanes::widen (gainLogNarrow);
-        writeBands (chunk->work, i, gainLogNarrow);
+        storeLanes (chunk->frames[i], gainLogNarrow);
     }
 
 private:
@@ -377,9 +358,42 @@ void runRecursions (CrossoverStage& crossoverStage, FollowerStage& followerStage
 
 // ---- The array kernels -----------------------------------------------------------------------
 
+// The chunk's input, with every NaN or infinity read as silence, into the high band's arrays,
+// where the crossovers read it; a missing right channel is silence.
+void takeInput (Chunk& c, const float* left, const float* right)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* const in = ch == 0 ? left : right;
+        float* const x = c.signal[TransientEngine::high][ch];
+        if (in == nullptr)
+            for (int i = 0; i < c.n; ++i)
+                x[i] = 0.0f;
+        else
+            for (int i = 0; i < c.n; ++i)
+                x[i] = steps::finiteOrZero (in[i]);
+    }
+}
+
+// Splits each frame into its low, mid and high band from the crossovers' lowpasses, then takes
 // level = ln(max(|right|, |left|) + 2^-23) of each band, for every frame of the chunk.
 void levels (Chunk& c)
 {
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* const lowpass = c.lowpasses[ch];
+        float* const low = c.signal[TransientEngine::low][ch];
+        float* const mid = c.signal[TransientEngine::mid][ch];
+        float* const high = c.signal[TransientEngine::high][ch];
+        for (int i = 0; i < c.n; ++i)
+        {
+            const float lowLp = lowpass[2 * i], highLp = lowpass[2 * i + 1];
+            low[i] = lowLp;
+            mid[i] = highLp - lowLp;
+            high[i] = high[i] - highLp;
+        }
+    }
+
     for (int i = 0; i < c.n; ++i)
     {
         float level[3];
@@ -460,16 +474,31 @@ void kneeTargets (Chunk& c, const int (&bands)[N], const float (&kneeWidth)[3], 
 // is skipped; the bands with transients go through it together.
 void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3])
 {
+    float* const perFrame = &c.frames[0][0];
+    int anyExcess = 0;
+    for (int j = 0; j < 4 * c.n; ++j)
+        anyExcess |= perFrame[j] < 0.0f ? 1 : 0;
+
+    if (anyExcess == 0)
+    {
+        for (int j = 0; j < 4 * c.n; ++j)
+            perFrame[j] = 0.0f;
+        return;
+    }
+
     int active[3] {};
     int count = 0;
     for (int band = 0; band < 3; ++band)
     {
         float* const t = c.work[band];
-        int anyExcess = 0;
+        int excess = 0;
         for (int i = 0; i < c.n; ++i)
-            anyExcess |= t[i] < 0.0f ? 1 : 0;
+        {
+            t[i] = c.frames[i][band];
+            excess |= t[i] < 0.0f ? 1 : 0;
+        }
 
-        if (anyExcess != 0)
+        if (excess != 0)
             active[count++] = band;
         else
             for (int i = 0; i < c.n; ++i)
@@ -482,6 +511,10 @@ void targets (Chunk& c, const float (&kneeWidth)[3], const float (&kneePower)[3]
         kneeTargets (c, { active[0], active[1] }, kneeWidth, kneePower);
     else if (count == 1)
         kneeTargets (c, { active[0] }, kneeWidth, kneePower);
+
+    for (int i = 0; i < c.n; ++i)
+        for (int band = 0; band < 3; ++band)
+            c.frames[i][band] = c.work[band][i];
 }
 
 // Turns each band's log gain into its gain and sums the weighted bands of the chunk's frames:
@@ -493,7 +526,7 @@ void applyGains (Chunk& c, float* outLeft, float* outRight)
     {
         float gain[3];
         for (int band = 0; band < 3; ++band)
-            gain[band] = c.work[band][i];
+            gain[band] = c.frames[i][band];
         exponentials<true> (gain, gain);
         for (int band = 0; band < 3; ++band)
             c.work[band][i] = gain[band];
@@ -610,12 +643,11 @@ void KESTROVA_BLOCK_PATH_FUNCTION (TransientEngine& engine, const float* inLeft,
         const int nSplit = splitting != nullptr ? splitting->n : 0;
         const int nFollow = following != nullptr ? following->n : 0;
         const int nGain = gaining != nullptr ? gaining->n : 0;
-        const int splitStart = splitting != nullptr ? splitting->start : 0;
-        const float* const left = inLeft + splitStart;
-        const float* const right = inRight != nullptr ? inRight + splitStart : silentInput;
+        if (splitting != nullptr)
+            takeInput (*splitting, inLeft + splitting->start, inRight != nullptr ? inRight + splitting->start : nullptr);
 
         // A stage without a chunk this round gets a chunk it never touches (its n is 0).
-        CrossoverStage crossover (engine, splitting != nullptr ? *splitting : chunks[0], left, right);
+        CrossoverStage crossover (engine, splitting != nullptr ? *splitting : chunks[0]);
         FollowerStage followers (engine, following != nullptr ? *following : chunks[0]);
         GainStage gains (engine, gaining != nullptr ? *gaining : chunks[0]);
         const bool steady = (following == nullptr || following->steady) && (gaining == nullptr || gaining->steady);
