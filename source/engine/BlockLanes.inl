@@ -61,6 +61,10 @@ inline Floats choose (Mask mask, Floats a, Floats b) { return pick (mask, a, b);
  #endif
 // Per lane, a where a > b, else b (so b where either is a NaN).
 inline Floats larger (Floats a, Floats b) { return _mm_max_ps (a, b); }
+// Lanes 2 and 3 moved to lanes 0 and 1 (and kept in 2 and 3).
+inline Floats upperPair (Floats x) { return _mm_movehl_ps (x, x); }
+// Lanes 0 and 1 of each, side by side.
+inline Floats joinPairs (Floats lower, Floats upper) { return _mm_movelh_ps (lower, upper); }
 // Lanes 0 and 1 to two consecutive floats.
 inline void storePair (float* to, Floats x) { _mm_storel_pi (reinterpret_cast<__m64*> (to), x); }
 // Four lanes from and to 16-byte aligned memory.
@@ -113,6 +117,8 @@ inline Mask less (Floats a, Floats b) { return a < b; }
 inline Mask pick (Mask mask, Mask a, Mask b) { return (mask & a) | (~mask & b); }
 inline Floats choose (Mask mask, Floats a, Floats b) { return mask ? a : b; }
 inline Floats larger (Floats a, Floats b) { return a > b ? a : b; }
+inline Floats upperPair (Floats x) { return __builtin_shufflevector (x, x, 2, 3, 2, 3); }
+inline Floats joinPairs (Floats lower, Floats upper) { return __builtin_shufflevector (lower, upper, 0, 1, 4, 5); }
 inline void storePair (float* to, Floats x)
 {
     const FloatPair pair = __builtin_shufflevector (x, x, 0, 1);

@@ -231,25 +231,79 @@ Floats bandsOf (const TransientEngine& e, Field field)
 using BandCoefficients = Coefficients<BandLanes>;
 using BandDoublesOf = BandLanes::Doubles;
 
+// The peak followers, p = max(float((1 - r) p + float(r level)), level) per band: the longest
+// recursion of the loop. With 32 registers (AVX-512) there is room to run its lanes as two pairs,
+// whose conversions stay within 128 bits and are quicker than those of four lanes; the larger of
+// candidate and level is taken per pair, so that no shuffle lies on the recursion.
+#if KESTROVA_BLOCK_PATH_32_REGISTERS
+class PeakFollowers
+{
+public:
+    struct Release
+    {
+        Coefficients<PairLanes> lower, upper; // bands 0 and 1; band 2 and the idle lane
+
+        static Release of (Floats r) { return { Coefficients<PairLanes>::of (r), Coefficients<PairLanes>::of (upperPair (r)) }; }
+    };
+
+    explicit PeakFollowers (Floats peaks) : lower (PairLanes::widen (peaks)), upper (PairLanes::widen (upperPair (peaks))) {}
+
+    Floats peaks() const { return joinPairs (PairLanes::narrow (lower), PairLanes::narrow (upper)); }
+
+    Floats step (const Release& release, Floats level)
+    {
+        const Floats upperLevel = upperPair (level);
+        const Floats lowerPeaks = larger (PairLanes::narrow (release.lower.update (lower, level)), level);
+        const Floats upperPeaks = larger (PairLanes::narrow (release.upper.update (upper, upperLevel)), upperLevel);
+        lower = PairLanes::widen (lowerPeaks);
+        upper = PairLanes::widen (upperPeaks);
+        return joinPairs (lowerPeaks, upperPeaks);
+    }
+
+private:
+    PairLanes::Doubles lower, upper;
+};
+#else
+class PeakFollowers
+{
+public:
+    using Release = Coefficients<BandLanes>;
+
+    explicit PeakFollowers (Floats peaks) : peak (BandLanes::widen (peaks)) {}
+
+    Floats peaks() const { return BandLanes::narrow (peak); }
+
+    Floats step (const Release& release, Floats level)
+    {
+        const Floats newPeaks = larger (BandLanes::narrow (release.update (peak, level)), level);
+        peak = BandLanes::widen (newPeaks);
+        return newPeaks;
+    }
+
+private:
+    BandLanes::Doubles peak;
+};
+#endif
+
 // Peak and smooth followers: turns each band's level into its transient measure t. In steady
 // rounds the weight no longer changes and the coefficients are worked out once.
 class FollowerStage
 {
 public:
-    FollowerStage (const TransientEngine& e, Chunk& c) : chunk (&c)
+    FollowerStage (const TransientEngine& e, Chunk& c)
+        : chunk (&c), peak (bandsOf (e, [] (const BandDetector& b) { return b.peak; }))
     {
         threshold = bandsOf (e, [] (const BandDetector& b) { return load (b.threshold); });
         peakRelease = bandsOf (e, [] (const BandDetector& b) { return b.peakReleaseCoeff; });
         smoothCoeff = bandsOf (e, [] (const BandDetector& b) { return b.smoothCoeff; });
-        steadyRelease = BandCoefficients::of (atLeast (peakRelease, e.warmupWeight));
+        steadyRelease = PeakFollowers::Release::of (atLeast (peakRelease, e.warmupWeight));
         steadySmooth = BandCoefficients::of (atLeast (smoothCoeff, e.warmupWeight));
-        peak = BandLanes::widen (bandsOf (e, [] (const BandDetector& b) { return b.peak; }));
         smooth = BandLanes::widen (bandsOf (e, [] (const BandDetector& b) { return b.smooth; }));
     }
 
     void store (TransientEngine& e) const
     {
-        const Floats peaks = BandLanes::narrow (peak), smooths = BandLanes::narrow (smooth);
+        const Floats peaks = peak.peaks(), smooths = BandLanes::narrow (smooth);
         for (int band = 0; band < 3; ++band)
         {
             e.bands[static_cast<std::size_t> (band)].peak = peaks[band];
@@ -261,15 +315,14 @@ public:
     void step (int i)
     {
         const float w = chunk->weight[i];
-        const auto release = steady ? steadyRelease : BandCoefficients::of (atLeast (peakRelease, w));
+        const auto release = steady ? steadyRelease : PeakFollowers::Release::of (atLeast (peakRelease, w));
         const auto smoothing = steady ? steadySmooth : BandCoefficients::of (atLeast (smoothCoeff, w));
 
         // Instant rise: the fallen-back candidate is kept while it stays at or above the level,
         // judged before rounding. Rounding keeps that order, so the larger of the rounded
         // candidate and the level is the same choice (and a NaN level wins, as it does there).
         const Floats level = lanes (chunk->work[0][i], chunk->work[1][i], chunk->work[2][i]);
-        const Floats newPeak = larger (BandLanes::narrow (release.update (peak, level)), level);
-        peak = BandLanes::widen (newPeak);
+        const Floats newPeak = peak.step (release, level);
 
         const Floats newSmooth = BandLanes::narrow (smoothing.update (smooth, newPeak));
         smooth = BandLanes::widen (newSmooth);
@@ -279,8 +332,10 @@ public:
 private:
     Chunk* chunk;
     Floats threshold, peakRelease, smoothCoeff;
-    BandCoefficients steadyRelease, steadySmooth;
-    BandDoublesOf peak, smooth;
+    PeakFollowers::Release steadyRelease;
+    BandCoefficients steadySmooth;
+    PeakFollowers peak;
+    BandDoublesOf smooth;
 };
 
 // Gain smoothing with direction-dependent speed: turns each band's target into its log gain.

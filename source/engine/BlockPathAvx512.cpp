@@ -21,6 +21,7 @@
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockAvx512
 #define KESTROVA_BLOCK_PATH_AVX 1
 #define KESTROVA_BLOCK_PATH_PORTABLE 0
+#define KESTROVA_BLOCK_PATH_32_REGISTERS 1
 #include "BlockPath.inl"
 
 #if defined(__clang__)

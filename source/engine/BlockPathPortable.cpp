@@ -12,4 +12,5 @@
 #define KESTROVA_BLOCK_PATH_FUNCTION processBlockPortable
 #define KESTROVA_BLOCK_PATH_AVX 0
 #define KESTROVA_BLOCK_PATH_PORTABLE 1
+#define KESTROVA_BLOCK_PATH_32_REGISTERS 0
 #include "BlockPath.inl"
