@@ -3,8 +3,9 @@
 // (BlockPathBaseline.cpp, BlockPathAvx2.cpp, BlockPathAvx512.cpp), and in portable vector code
 // for every other CPU (BlockPathPortable.cpp). The including file has included every header
 // first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry point,
-// KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used, and KESTROVA_BLOCK_PATH_PORTABLE,
-// 1 for the portable form. Every build runs the same IEEE operations in the same order (no fused
+// KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used, KESTROVA_BLOCK_PATH_PORTABLE,
+// 1 for the portable form, and KESTROVA_BLOCK_PATH_32_REGISTERS, 1 where 32 vector registers can
+// hold the recursions' values (AVX-512). Every build runs the same IEEE operations in the same order (no fused
 // multiply-adds, see -ffp-contract=off), so all give identical results.
 
 namespace kestrova
