@@ -200,8 +200,93 @@ __attribute__ ((target ("avx2"), noinline)) void recursionMix (long steps)
                       :
                       : "xmm1", "xmm2", "xmm3", "xmm4");
 }
+// One frame of the AVX-512 block path's recursion loop, without its loads and stores: both
+// channels' crossover pairs, the peak followers in two pairs, the smooth followers and the gains
+// four lanes wide, with the loop's shuffles, comparisons and choices. `copies` independent copies
+// of all the memories run side by side: one copy waits on its chains; two keep the pipes busy,
+// so their time per copy is what a frame's instructions cost however they are scheduled.
+struct RecursionMemories
+{
+    __m128d crossover[2], peak[2];
+    __m256d smooth, gain;
+    __m128 gainNarrow;
+};
+
+template <int copies>
+__attribute__ ((target ("avx512f,avx512vl"), noinline)) void recursionFrames (long steps)
+{
+    RecursionMemories m[copies];
+    for (auto& memories : m)
+        memories = { { _mm_set1_pd (0.1), _mm_set1_pd (0.2) }, { _mm_set1_pd (-3.0), _mm_set1_pd (-4.0) },
+                     _mm256_set1_pd (-3.5), _mm256_set1_pd (0.5), _mm_set1_ps (0.5f) };
+    const __m128 c = _mm_setr_ps (0.03f, 0.4f, 0.0f, 0.0f), r = _mm_set1_ps (0.001f), q = _mm_set1_ps (0.002f);
+    const __m128 threshold = _mm_set1_ps (1.0f), boosting = _mm_castsi128_ps (_mm_set1_epi32 (-1));
+    const __m128d keepC = _mm_set1_pd (0.97), keepR = _mm_set1_pd (0.999);
+    const __m256d keepQ = _mm256_set1_pd (0.998);
+    __m128 inputs[copies], levels[copies], targets[copies];
+    for (int k = 0; k < copies; ++k)
+    {
+        inputs[k] = _mm_set1_ps (0.25f);
+        levels[k] = _mm_setr_ps (-3.0f, -4.0f, -5.0f, 0.0f);
+        targets[k] = _mm_setzero_ps();
+    }
+
+    for (long i = 0; i < steps; ++i)
+    {
+ #pragma GCC unroll 2
+        for (int k = 0; k < copies; ++k)
+        {
+            // What the loop loads from memory each frame: opaque, so that nothing is hoisted or shared.
+            asm volatile ("" : "+x"(inputs[k]), "+x"(levels[k]), "+x"(targets[k]));
+            auto& memories = m[k];
+            const __m128 input = inputs[k], level = levels[k], target = targets[k];
+
+            for (auto& crossover : memories.crossover)
+            {
+                const __m128 lowpassed = _mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (keepC, crossover), _mm_cvtps_pd (_mm_mul_ps (c, input))));
+                crossover = _mm_cvtps_pd (lowpassed);
+                asm volatile ("" : : "x"(lowpassed));
+            }
+
+            const __m128 upperLevel = _mm_movehl_ps (level, level);
+            const __m128 lowerPeaks = _mm_max_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (keepR, memories.peak[0]), _mm_cvtps_pd (_mm_mul_ps (r, level)))), level);
+            const __m128 upperPeaks = _mm_max_ps (_mm_cvtpd_ps (_mm_add_pd (_mm_mul_pd (keepR, memories.peak[1]), _mm_cvtps_pd (_mm_mul_ps (r, upperLevel)))), upperLevel);
+            memories.peak[0] = _mm_cvtps_pd (lowerPeaks);
+            memories.peak[1] = _mm_cvtps_pd (upperPeaks);
+            const __m128 peaks = _mm_movelh_ps (lowerPeaks, upperPeaks);
+
+            const __m128 smooths = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (keepQ, memories.smooth), _mm256_cvtps_pd (_mm_mul_ps (q, peaks))));
+            memories.smooth = _mm256_cvtps_pd (smooths);
+            const __m128 t = _mm_add_ps (_mm_sub_ps (threshold, peaks), smooths);
+            asm volatile ("" : : "x"(t));
+
+            const __m128 rise = _mm_cmpgt_ps (target, memories.gainNarrow), fall = _mm_cmplt_ps (target, memories.gainNarrow);
+            const __m128 away = _mm_or_ps (_mm_and_ps (boosting, rise), _mm_andnot_ps (boosting, fall));
+            const __m128 released = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (keepQ, memories.gain), _mm256_cvtps_pd (_mm_mul_ps (q, target))));
+            memories.gainNarrow = _mm_blendv_ps (released, target, away);
+            memories.gain = _mm256_cvtps_pd (memories.gainNarrow);
+        }
+    }
+    for (auto& memories : m)
+        asm volatile ("" : : "x"(memories.crossover[0]), "x"(memories.crossover[1]), "x"(memories.peak[0]),
+                      "x"(memories.peak[1]), "x"(memories.smooth), "x"(memories.gain));
+}
+
+// Cycles per frame of the recursions' instructions, one copy or two side by side (per copy).
+template <int copies>
+void timeRecursionFrames (benchmark::State& state)
+{
+    if (! __builtin_cpu_supports ("avx512f") || ! __builtin_cpu_supports ("avx512vl"))
+    {
+        state.SkipWithError ("needs AVX-512");
+        return;
+    }
+    timeInCycles (state, recursionFrames<copies>, copies, "cycles_per_frame");
+}
 } // namespace
 
+BENCHMARK_TEMPLATE (timeRecursionFrames, 1)->Name ("recursion_frame/chained");
+BENCHMARK_TEMPLATE (timeRecursionFrames, 2)->Name ("recursion_frame/pipes");
 BENCHMARK_CAPTURE (timeThroughput, widen_pairs, widenPairs);
 BENCHMARK_CAPTURE (timeThroughput, widen_quads, widenQuads);
 BENCHMARK_CAPTURE (timeThroughput, narrow_quads, narrowQuads);
