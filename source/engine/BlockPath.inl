@@ -5,8 +5,8 @@
 // first and defines KESTROVA_BLOCK_PATH_FUNCTION, the name of the entry point,
 // KESTROVA_BLOCK_PATH_AVX, 1 where AVX instructions may be used, KESTROVA_BLOCK_PATH_PORTABLE,
 // 1 for the portable form, and KESTROVA_BLOCK_PATH_32_REGISTERS, 1 where 32 vector registers can
-// hold the recursions' values (AVX-512). Every build runs the same IEEE operations in the same order (no fused
-// multiply-adds, see -ffp-contract=off), so all give identical results.
+// hold the recursions' values (AVX-512). Every build runs the same IEEE operations in the same
+// order (no fused multiply-adds, see -ffp-contract=off), so all give identical results.
 
 namespace kestrova
 {
