@@ -46,9 +46,21 @@ ardour_session_setup() {
 # without the Dummy backend's notices about a missing synth; succeeds when the script exits
 # normally and its last line is PASS. Ardour's own notices as it shuts down (on a busy machine
 # Ardour 8 may warn of a memory pool without a trash collector) come after it and do not count.
+# On a busy machine Ardour 8 now and then aborts as it creates or opens a session ("FATAL: exception
+# not rethrown"), with no plug-in on its paths as well: such a run is tried again, up to three times
+# in all, on the session folder ($work/session, as every caller names it) as it was before the run.
 run_ardour_lua() {
-    local status=0
-    timeout 120 "$ardour-lua" "$@" > "$work/lua.log" 2>&1 || status=$?
+    local status attempt
+    rm -rf "$work/session.before"
+    [ ! -d "$work/session" ] || cp -a "$work/session" "$work/session.before"
+    for attempt in 1 2 3; do
+        status=0
+        timeout 120 "$ardour-lua" "$@" > "$work/lua.log" 2>&1 || status=$?
+        [ "$status" -eq 134 ] && grep -qx 'FATAL: exception not rethrown' "$work/lua.log" || break
+        echo "$ardour-lua aborted with \"FATAL: exception not rethrown\" (run $attempt of 3)"
+        rm -rf "$work/session"
+        [ ! -d "$work/session.before" ] || cp -a "$work/session.before" "$work/session"
+    done
     grep -v -e 'Falling back to Reasonable Synth' -e 'No synth for midi-audition' "$work/lua.log"
     [ "$status" -eq 0 ] && [ "$(grep -v -E -e '^\[(WARNING|ERROR|INFO)\]: ' -e '^lua/' -e '^$' "$work/lua.log" | tail -n 1)" = PASS ]
 }
