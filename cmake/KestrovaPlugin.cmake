@@ -18,6 +18,9 @@ juce_add_plugin(Kestrova
     COMPANY_NAME "Kestrova Audio"
     COMPANY_WEBSITE "https://kestrova.audio"
     COMPANY_EMAIL "hello@kestrova.audio"
+    # Reverse-DNS, without the space of JUCE's default made from the company name. Only macOS
+    # reads it; nothing on Linux or Windows (saved projects, hosts' plug-in lists) keys on it.
+    BUNDLE_ID audio.kestrova.Kestrova
     DESCRIPTION "Three-band transient shaper"
     VERSION 1.0.6
     PLUGIN_MANUFACTURER_CODE vRTQ

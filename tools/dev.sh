@@ -6,6 +6,8 @@
 #   tools/dev.sh test   install the test tools as well, build everything (our warnings are errors)
 #                       and run every test (including ThreadSanitizer builds, a short fuzzing run,
 #                       the arm64 build under qemu and the Windows build under Wine)
+#   tools/dev.sh check  a contributor's quick check: builds what changed and runs the main suite,
+#                       without the sanitizer, cross and Debian 13 stages; not the gate
 #   tools/dev.sh suite  the part of the test job that another Debian release repeats: install,
 #                       build everything and run the CTest suite
 #   tools/dev.sh build  the same without running the suite
@@ -19,9 +21,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
 jobs="$(nproc)"
 logs="$build/logs"
-# ccache finds its results again from another clone of the tree: paths are taken relative to the
-# tree, and the working folder (which debug information names) is left out of the hash.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+source "$root/tools/ci/ccache.sh"
 source "$root/tools/ci/sanitizer-optimisation.sh"
 
 # What building and running need.
@@ -41,32 +41,7 @@ test_packages=(
     clang libclang-rt-dev llvm
 )
 
-# Runs a command with its output in a log file, which is shown only when the command fails.
-quietly() {
-    local log="$1"
-    shift
-    mkdir -p "$logs"
-    if ! "$@" > "$logs/$log" 2>&1; then
-        cat "$logs/$log" >&2
-        echo "failed: $* (log: $logs/$log)" >&2
-        return 1
-    fi
-}
-
-install_packages() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        local sudo=()
-        [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-        echo "Installing ${#missing[@]} Debian packages: ${missing[*]}"
-        quietly apt-update.log "${sudo[@]}" apt-get update -qq
-        quietly apt-install.log "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-            apt-get -o DPkg::Lock::Timeout=900 install -y -qq --no-install-recommends "${missing[@]}"
-    fi
-}
+source "$root/tools/ci/packages.sh"
 
 # Configures the build folder with the given options, when it is new or an option changes.
 configure() {
@@ -84,7 +59,7 @@ main_options=(-DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_WARNINGS
 test_options=(-DKESTROVA_TESTS=ON -DKESTROVA_BENCHMARKS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON)
 
 run_main() {
-    install_packages "${main_packages[@]}"
+    install_missing packages "${main_packages[@]}"
     # A folder that the test job configured keeps its options; only the main targets are built.
     [ -f "$build/build.ninja" ] || configure "${main_options[@]}"
     echo "Building the plug-in, the standalone app and kestrova-render"
@@ -115,33 +90,66 @@ EOF
 }
 
 run_build() {
-    install_packages "${main_packages[@]}" "${test_packages[@]}"
+    install_missing packages "${main_packages[@]}" "${test_packages[@]}"
     configure "${test_options[@]}"
     cmake --build "$build" -j "$jobs"
 }
 
+# Runs a build folder's CTest suite, with the given options.
+run_ctest() {
+    local dir="$1"
+    shift
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
 run_suite() {
     run_build
-    (cd "$build" && ctest --output-on-failure -j "$jobs")
+    run_ctest "$build"
+}
+
+# Each stage's wall time and compiles (and those found in ccache) go into build/logs/stages.tsv,
+# shown as a table at the end, also when a stage fails.
+record_stages() {
+    mkdir -p "$logs"
+    export KESTROVA_STAGES_FILE="$logs/stages.tsv"
+    rm -f "$KESTROVA_STAGES_FILE"
+    source "$root/tools/ci/stages.sh"
+    trap 'stage_exit; print_stages; echo "$job: $SECONDS s"' EXIT
+}
+
+# A contributor's check: what changed is built and the main suite runs, without the sanitizer,
+# cross and Debian 13 stages of the test command.
+run_check() {
+    record_stages
+    stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}"
+    stage build run_build
+    stage suite run_ctest "$build"
 }
 
 run_tests() {
+    record_stages
+    stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}"
+
     # Debian 13's root, its packages and its build come in the background at the lowest priority,
     # so that they take only what this machine's stages leave idle (downloads, tests, the fuzzer
-    # on one core); its suite runs last.
-    install_packages "${main_packages[@]}" "${test_packages[@]}"
-    mkdir -p "$logs"
-    nice -n 19 bash "$root/tools/ci/trixie.sh" build > "$logs/trixie-build.log" 2>&1 &
+    # on one core); its suite runs last. Its compiles are counted in the root's own ccache.
+    (
+        stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
+        trap stage_exit EXIT
+        stage "Debian 13: root, packages, build" nice -n 19 bash "$root/tools/ci/trixie.sh" build \
+            > "$logs/trixie-build.log" 2>&1
+    ) &
     local trixie_build=$!
 
-    run_suite
+    stage build run_build
+    stage suite run_ctest "$build"
 
     # The engine's cross-thread fields under ThreadSanitizer.
     local tsan="$root/build-tsan"
     [ -f "$tsan/build.ninja" ] || cmake -S "$root" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DKESTROVA_ENGINE_ONLY=ON -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
-    cmake --build "$tsan" -j "$jobs"
-    (cd "$tsan" && TSAN_OPTIONS="halt_on_error=1" ctest --output-on-failure -j "$jobs")
+    stage "ThreadSanitizer engine: build" cmake --build "$tsan" -j "$jobs"
+    TSAN_OPTIONS="halt_on_error=1" stage "ThreadSanitizer engine: tests" run_ctest "$tsan"
 
     # The built plug-in under a host's load from several threads: bundle, test host and stress
     # tests all under ThreadSanitizer, building only what the stress tests need. Built with clang,
@@ -155,7 +163,7 @@ run_tests() {
         -DCMAKE_C_FLAGS="-fsanitize=thread" -DCMAKE_CXX_FLAGS="-fsanitize=thread" \
         -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
         -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread"
-    cmake --build "$tsan_host" -j "$jobs" --target stress_tests
+    stage "ThreadSanitizer host: build" cmake --build "$tsan_host" -j "$jobs" --target stress_tests
     # JUCE 8 leaves a mutex locked in every MessageManager::Lock that the message thread takes (see
     # the suppressions); the deadlock detector counts each as still held and stops the process after
     # 64. Under JUCE 8 its lock-order checks are off; races are still reported.
@@ -163,7 +171,7 @@ run_tests() {
     if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source)" ge 8; then
         tsan_options+=" detect_deadlocks=0"
     fi
-    (cd "$tsan_host" && TSAN_OPTIONS="$tsan_options" ctest --output-on-failure -j "$jobs" -L stress)
+    TSAN_OPTIONS="$tsan_options" stage "ThreadSanitizer host: stress tests" run_ctest "$tsan_host" -L stress
 
     # The processor, host and render tests under AddressSanitizer and UndefinedBehaviorSanitizer,
     # then the state fuzzer for a bounded time.
@@ -178,14 +186,16 @@ run_tests() {
 
     # The suite again on Debian 13, with JUCE 8 and Ardour 8.
     wait "$trixie_build" || { cat "$logs/trixie-build.log" >&2; return 1; }
-    bash "$root/tools/ci/trixie.sh" suite
+    stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
+    stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite
 }
 
 case "$job" in
     main) run_main ;;
     test) run_tests ;;
+    check) run_check ;;
     suite) run_suite ;;
     build) run_build ;;
-    packages) install_packages "${main_packages[@]}" "${test_packages[@]}" ;;
-    *) echo "usage: $0 main|test|suite|build|packages" >&2; exit 2 ;;
+    packages) install_missing packages "${main_packages[@]}" "${test_packages[@]}" ;;
+    *) echo "usage: $0 main|test|check|suite|build|packages" >&2; exit 2 ;;
 esac

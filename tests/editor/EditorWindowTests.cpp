@@ -1,3 +1,4 @@
+#include "../support/BuildPaths.h"
 #include "EditorHarness.h"
 
 #include "processor/JuceCompat.h"
@@ -260,7 +261,7 @@ juce::Image paintEditorOnly (VexalEditor& editor)
 
 void savePng (const juce::Image& image, const char* name)
 {
-    const auto file = juce::File (KESTROVA_TEST_OUTPUT_DIR).getChildFile (name);
+    const auto file = juce::File (kestrova::build::testOutputDir).getChildFile (name);
     file.deleteFile();
     juce::FileOutputStream stream (file);
     ASSERT_TRUE (stream.openedOk()) << file.getFullPathName();

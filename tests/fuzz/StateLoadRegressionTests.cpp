@@ -1,6 +1,7 @@
 // Every input that ever broke a rule of StateLoadCheck.h under the state fuzzer, and the fuzzer's
 // seeds, loaded again in plain builds.
 
+#include "../support/BuildPaths.h"
 #include "StateLoadCheck.h"
 
 #include <juce_core/juce_core.h>
@@ -35,8 +36,8 @@ std::string nameOf (const testing::TestParamInfo<juce::File>& info)
     return info.param.getFileNameWithoutExtension().removeCharacters ("-").toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P (Regressions, StateLoadInput, testing::ValuesIn (inputsIn (KESTROVA_STATE_REGRESSIONS)), nameOf);
-INSTANTIATE_TEST_SUITE_P (Seeds, StateLoadInput, testing::ValuesIn (inputsIn (KESTROVA_STATE_SEEDS)), nameOf);
+INSTANTIATE_TEST_SUITE_P (Regressions, StateLoadInput, testing::ValuesIn (inputsIn (kestrova::build::stateRegressionsDir)), nameOf);
+INSTANTIATE_TEST_SUITE_P (Seeds, StateLoadInput, testing::ValuesIn (inputsIn (kestrova::build::stateSeedsDir)), nameOf);
 
 } // namespace
 } // namespace kestrova

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/BuildPaths.h"
 #include "PluginLoading.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ inline std::unique_ptr<juce::AudioPluginInstance> loadBuiltPlugin()
 {
     juce::VST3PluginFormat format;
     juce::String error;
-    auto instance = loadPlugin (format, KESTROVA_VST3_BUNDLE, testSampleRate, testBlockSize, error);
+    auto instance = loadPlugin (format, kestrova::build::vst3Bundle, testSampleRate, testBlockSize, error);
     EXPECT_NE (instance, nullptr) << error;
     return instance;
 }

@@ -2,6 +2,7 @@
 // with JUCE's message loop running inside the host's own main loop (its descriptors and timers).
 // Real X input through xdotool.
 
+#include "../support/BuildPaths.h"
 #include "ClapPluginHost.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ protected:
     }
 
     Display* display = XOpenDisplay (nullptr);
-    ClapModule module { KESTROVA_CLAP_MODULE };
+    ClapModule module { kestrova::build::clapModule };
     ClapPluginHost host { module, pluginId };
     const clap_plugin_gui_t* gui = nullptr;
     Window parent = 0;
@@ -146,7 +147,7 @@ TEST_F (ClapEditorTest, PaintsInTheHostWindowAndTellsTheHostOfMouseEdits)
     ASSERT_TRUE (openEditor());
     host.runMainLoop (1500);
     const auto opened = capture (display, parent);
-    writePortablePixmap (opened, KESTROVA_TEST_OUTPUT_DIR "/clap-editor.ppm");
+    writePortablePixmap (opened, std::string (kestrova::build::testOutputDir) + "/clap-editor.ppm");
     EXPECT_GT (opened.distinctColours(), 20u) << "the editor did not paint";
 
     const auto window = std::to_string (parent);

@@ -1,5 +1,6 @@
 // The built CLAP module as a CLAP host drives it: through CLAP's C interface alone.
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 #include "ClapPluginHost.h"
 #include "../support/GoldenStimuli.h"
@@ -49,7 +50,7 @@ const char* const processorIds[] { "10b_companddBIn", "xo_freqSplit1", "11m_comp
 
 const ClapModule& builtModule()
 {
-    static const ClapModule module (KESTROVA_CLAP_MODULE);
+    static const ClapModule module (kestrova::build::clapModule);
     return module;
 }
 
@@ -536,7 +537,7 @@ TEST_F (ClapPluginTest, LoadsAndSavesTheTreeThatTheVst3BuildsSave)
     {
         SCOPED_TRACE (name);
         juce::MemoryBlock componentState;
-        ASSERT_TRUE (juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile (name).loadFileAsData (componentState));
+        ASSERT_TRUE (juce::File (kestrova::build::savedStatesDir).getChildFile (name).loadFileAsData (componentState));
         constexpr size_t chunkStart = 16 + 160;
         ASSERT_GT (componentState.getSize(), chunkStart);
 
@@ -616,7 +617,7 @@ TEST_P (ClapGolden, OutputIsBitIdenticalToTheVst3s)
 
     juce::VST3PluginFormat format;
     juce::String error;
-    auto vst3 = loadPlugin (format, KESTROVA_VST3_BUNDLE, golden.sampleRate, block, error);
+    auto vst3 = loadPlugin (format, kestrova::build::vst3Bundle, golden.sampleRate, block, error);
     ASSERT_NE (vst3, nullptr) << error;
     juce::AudioProcessor::BusesLayout layout;
     const auto set = [] (int channels) { return channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(); };

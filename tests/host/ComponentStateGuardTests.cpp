@@ -2,6 +2,7 @@
 // setState, then the edit controller's setComponentState), damaged in the layers around the
 // processor's tree that JUCE's wrapper reads, and intact in every form the wrapper reads.
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 #include "Vst3Module.h"
 
@@ -323,7 +324,7 @@ TEST (GuardedComponent, EveryInterfaceLeadsBackToOneObject)
 {
     using namespace Steinberg;
 
-    const Vst3Module module (KESTROVA_VST3_BUNDLE);
+    const Vst3Module module (kestrova::build::vst3Bundle);
     ASSERT_TRUE (module.isLoaded()) << module.getError();
     auto* getFactory = reinterpret_cast<IPluginFactory* (PLUGIN_API*) ()> (module.findExport ("GetPluginFactory"));
     ASSERT_NE (getFactory, nullptr);

@@ -3,6 +3,7 @@
 // audio module reports from its process call. Loading is not editing: a host that heard either
 // would record automation or mark a project as changed that the user never touched.
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 #include "Vst3Module.h"
 
@@ -259,11 +260,11 @@ private:
 // default into every parameter and switches the bypass on.
 TEST (Vst3Host, HearsNoEditOrGestureWhileLoadingAndRestoringAProject)
 {
-    const Vst3Module module (KESTROVA_VST3_BUNDLE);
+    const Vst3Module module (kestrova::build::vst3Bundle);
     ASSERT_TRUE (module.isLoaded()) << module.getError();
 
     juce::MemoryBlock project;
-    ASSERT_TRUE (juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile ("debian12-juce7.state").loadFileAsData (project));
+    ASSERT_TRUE (juce::File (kestrova::build::savedStatesDir).getChildFile ("debian12-juce7.state").loadFileAsData (project));
 
     EditRecorder handler;
     ReportedChanges reported;

@@ -2,6 +2,7 @@
 // built VST3 bundle: both wrap the same processor, so the same settings and input must give the
 // same parameters and the same output.
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 #include "processor/FactoryPresets.h"
 #include "processor/ParameterLayout.h"
@@ -58,7 +59,7 @@ public:
     {
         const auto lv2Folder = home.getChildFile (".lv2");
         lv2Folder.createDirectory();
-        juce::File (KESTROVA_LV2_BUNDLE).createSymbolicLink (lv2Folder.getChildFile ("Kestrova.lv2"), true);
+        juce::File (kestrova::build::lv2Bundle).createSymbolicLink (lv2Folder.getChildFile ("Kestrova.lv2"), true);
 
         for (int i = 0; i < classDeclaringBundles; ++i)
         {

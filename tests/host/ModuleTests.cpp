@@ -1,6 +1,7 @@
 // What a host reads from the built module before it creates anything: the exported entry points,
 // the factory and the description of every class, through the VST3 interfaces alone.
 
+#include "../support/BuildPaths.h"
 #include "Vst3Module.h"
 
 #include <pluginterfaces/vst/vsttypes.h>
@@ -118,7 +119,7 @@ protected:
         ASSERT_TRUE (module.isLoaded()) << module.getError();
     }
 
-    Vst3Module module { KESTROVA_VST3_BUNDLE };
+    Vst3Module module { kestrova::build::vst3Bundle };
 };
 
 TEST_F (ModuleTest, ExportsOnlyTheEntryPoints)
@@ -236,16 +237,16 @@ TEST_F (ModuleTest, OnlyTheCompatibilityClassWritesCompatibility)
 TEST (ModuleLifetime, FactoryWorksAfterEveryReferenceWasReleased)
 {
     // Keeps the module loaded, so its static state survives between the two modules.
-    const SharedLibrary pinned { vst3BinaryPath (KESTROVA_VST3_BUNDLE) };
+    const SharedLibrary pinned { vst3BinaryPath (kestrova::build::vst3Bundle) };
     ASSERT_TRUE (pinned.isLoaded()) << pinned.getError();
 
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE (round);
-        Vst3Module first { KESTROVA_VST3_BUNDLE };
+        Vst3Module first { kestrova::build::vst3Bundle };
 
         {
-            const Vst3Module second { KESTROVA_VST3_BUNDLE };
+            const Vst3Module second { kestrova::build::vst3Bundle };
             ASSERT_TRUE (second.isLoaded()) << second.getError();
             EXPECT_EQ (second.countClasses(), 3);
         }

@@ -3,6 +3,7 @@
 // component chunk to the audio module's setState, then to the edit controller's
 // setComponentState, and the controller chunk to the controller's setState.
 
+#include "../support/BuildPaths.h"
 #include "Vst3Module.h"
 #include "processor/FactoryPresets.h"
 
@@ -198,16 +199,16 @@ protected:
     {
         ASSERT_TRUE (module.isLoaded()) << module.getError();
         ASSERT_TRUE (plugin.isReady());
-        const auto path = juce::File (KESTROVA_VST3_PRESETS_DIR).getChildFile (juce::String (GetParam().name) + ".vstpreset");
+        const auto path = juce::File (kestrova::build::vst3PresetsDir).getChildFile (juce::String (GetParam().name) + ".vstpreset");
         ASSERT_TRUE (path.loadFileAsData (file)) << path.getFullPathName();
 
         // A plug-in in use, every parameter away from its default: what the preset leaves shows.
         juce::MemoryBlock project;
-        ASSERT_TRUE (juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile ("debian12-juce7.state").loadFileAsData (project));
+        ASSERT_TRUE (juce::File (kestrova::build::savedStatesDir).getChildFile ("debian12-juce7.state").loadFileAsData (project));
         plugin.restore (project);
     }
 
-    const Vst3Module module { KESTROVA_VST3_BUNDLE };
+    const Vst3Module module { kestrova::build::vst3Bundle };
     HostedPlugin plugin { module };
     juce::MemoryBlock file;
 };

@@ -1,6 +1,7 @@
 // What a host sees of an instance through the VST3 wrapper: the plug-in's description, its
 // parameters (our six in layout order, then the wrapper's own "Bypass") and its bus layouts.
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 
 namespace kestrova
@@ -28,7 +29,7 @@ const ExpectedParameter expectedParameters[] {
 TEST (WrapperIdentity, JuceFindsOnePluginInTheBundle)
 {
     juce::VST3PluginFormat format;
-    const auto types = findPluginTypes (format, KESTROVA_VST3_BUNDLE);
+    const auto types = findPluginTypes (format, kestrova::build::vst3Bundle);
 
     ASSERT_EQ (types.size(), 1);
     EXPECT_EQ (types[0]->name, "Kestrova");

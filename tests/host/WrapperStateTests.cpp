@@ -2,6 +2,7 @@
 // component state (the wrapper's VST 2 compatible bank header, then the processor's tree and the
 // wrapper's private data with the bypass state).
 
+#include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
 
 #include <atomic>
@@ -85,7 +86,7 @@ const char* const statesSavedByEachBuild[] { "debian12-juce7.state", "debian13-j
 juce::MemoryBlock stateSavedByBuild (const char* name)
 {
     juce::MemoryBlock bytes;
-    juce::File (KESTROVA_SAVED_STATES_DIR).getChildFile (name).loadFileAsData (bytes);
+    juce::File (kestrova::build::savedStatesDir).getChildFile (name).loadFileAsData (bytes);
     return bytes;
 }
 
@@ -282,7 +283,7 @@ TEST_F (WrapperStateTest, SavesTheBytesThatEachBuildSaved)
     {
         if (saved != stateSavedByBuild (name))
         {
-            const auto written = juce::File (KESTROVA_TEST_OUTPUT_DIR).getChildFile ("this-build.state");
+            const auto written = juce::File (kestrova::build::testOutputDir).getChildFile ("this-build.state");
             written.replaceWithData (saved.getData(), saved.getSize());
             ADD_FAILURE() << "differs from " << name << "; this build's state is in " << written.getFullPathName();
         }

@@ -1,3 +1,4 @@
+#include "../support/BuildPaths.h"
 #include "RenderTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ namespace
 // their renders there to be compared with this one's, bit for bit.
 const juce::File goldenFolder = [] {
     const auto* folder = std::getenv ("KESTROVA_GOLDEN_DIR");
-    return juce::File (folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String (KESTROVA_GOLDEN_DIR));
+    return juce::File (folder != nullptr ? juce::String::fromUTF8 (folder) : juce::String (kestrova::build::goldenDir));
 }();
 
 // On one machine a render is bit-identical (fixed single/double steps, no FP contraction); 1e-6

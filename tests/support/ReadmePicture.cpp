@@ -1,5 +1,7 @@
 #include "ReadmePicture.h"
 
+#include "BuildPaths.h"
+
 namespace kestrova::test
 {
 
@@ -14,8 +16,8 @@ bool ReadmePicture::madeHere()
 
 juce::String ReadmePicture::compare (const juce::String& name, const juce::Image& made)
 {
-    const auto fresh = juce::File (KESTROVA_BUILD_DOCS_DIR).getChildFile (name);
-    const auto committed = juce::File (KESTROVA_DOCS_DIR).getChildFile (name);
+    const auto fresh = juce::File (kestrova::build::buildDocsDir).getChildFile (name);
+    const auto committed = juce::File (kestrova::build::docsDir).getChildFile (name);
 
     fresh.getParentDirectory().createDirectory();
     fresh.deleteFile();

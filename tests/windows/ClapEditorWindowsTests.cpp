@@ -2,6 +2,7 @@
 // served by the host's main loop, which pumps the thread's message queue. Through CLAP's C
 // interface alone, under Wine; mouse input through SendInput.
 
+#include "../support/BuildPaths.h"
 #include "ClapPluginHost.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +123,7 @@ protected:
         EXPECT_EQ (host.callsFromWrongThread, std::vector<std::string> {});
     }
 
-    ClapModule module { KESTROVA_CLAP_MODULE };
+    ClapModule module { kestrova::build::clapModule };
     ClapPluginHost host { module, pluginId };
     const clap_plugin_gui_t* gui = nullptr;
     HWND parent = nullptr;

@@ -27,11 +27,11 @@ add_executable(host_tests
     support/GoldenStimuli.cpp
     support/JuceTestMain.cpp)
 kestrova_use_testhost(host_tests)
-target_compile_definitions(host_tests PRIVATE
-    KESTROVA_VST3_BUNDLE="${vst3_bundle}"
-    KESTROVA_CLAP_MODULE="${clap_module}"
-    KESTROVA_SAVED_STATES_DIR="${saved_states}"
-    KESTROVA_TEST_OUTPUT_DIR="${test_output}")
+kestrova_build_paths(host_tests
+    vst3Bundle "${vst3_bundle}"
+    clapModule "${clap_module}"
+    savedStatesDir "${saved_states}"
+    testOutputDir "${test_output}")
 # The CLAP tests drive the engine directly too, to compare, and include the declarations of the
 # CLAP extensions that Debian's CLAP headers lack from the wrapper's sources.
 target_include_directories(host_tests PRIVATE ${PROJECT_SOURCE_DIR}/source)
@@ -45,7 +45,7 @@ gtest_discover_tests(host_tests DISCOVERY_TIMEOUT 120 NO_PRETTY_VALUES PROPERTIE
 # display that all tests share.
 add_executable(clap_editor_windows_tests windows/ClapEditorWindowsTests.cpp)
 kestrova_use_testhost(clap_editor_windows_tests)
-target_compile_definitions(clap_editor_windows_tests PRIVATE KESTROVA_CLAP_MODULE="${clap_module}")
+kestrova_build_paths(clap_editor_windows_tests clapModule "${clap_module}")
 target_link_libraries(clap_editor_windows_tests PRIVATE GTest::gtest_main)
 add_dependencies(clap_editor_windows_tests Kestrova_CLAP)
 set_target_properties(clap_editor_windows_tests PROPERTIES CROSSCOMPILING_EMULATOR "${KESTROVA_WINE_WITH_DISPLAY}")

@@ -18,27 +18,23 @@ engine_build="$root/build-arm64-engine"
 build="$root/build-arm64"
 x86_build="$root/build"
 jobs="$(nproc)"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+logs="$x86_build/logs"
+source "$root/tools/ci/ccache.sh"
+source "$root/tools/ci/packages.sh"
+source "$root/tools/ci/stages.sh"
+trap stage_exit EXIT
 
 host_packages=(g++-aarch64-linux-gnu qemu-user-static binutils-aarch64-linux-gnu)
 # What the engine tests and the plug-in's shared code link, for arm64.
 arm64_packages=(libgtest-dev libfreetype-dev libfontconfig-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev libflac-dev libvorbis-dev libogg-dev)
 
 install_packages() {
-    local sudo="" missing=() package
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
     if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-        $sudo dpkg --add-architecture arm64
-        $sudo apt-get update -qq
+        "${sudo[@]}" dpkg --add-architecture arm64
+        quietly arm64-apt-update.log "${sudo[@]}" apt-get update -qq
     fi
-    for package in "${host_packages[@]}" "${arm64_packages[@]/%/:arm64}"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-    done
-    if ((${#missing[@]})); then
-        $sudo apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-            --no-install-recommends --no-remove "${missing[@]}"
-    fi
+    apt_install_options=(--no-remove)
+    install_missing arm64 "${host_packages[@]}" "${arm64_packages[@]/%/:arm64}"
 }
 
 configure() {
@@ -52,8 +48,8 @@ configure() {
 # processBlock to the portable build, bit for bit.
 test_engine() {
     configure "$engine_build" -DKESTROVA_ENGINE_ONLY=ON
-    cmake --build "$engine_build" -j "$jobs" --target engine_tests
-    (cd "$engine_build" && ctest --output-on-failure -j "$jobs")
+    stage "arm64: engine build" cmake --build "$engine_build" -j "$jobs" --target engine_tests
+    stage "arm64: engine tests (qemu)" ctest --test-dir "$engine_build" --output-on-failure -j "$jobs"
 
     # The portable build, the only block path on arm64, is vectorised: NEON arithmetic on four
     # floats and two doubles, and conversions between them.
@@ -73,7 +69,7 @@ test_engine() {
 # 1e-6 (here absolute, which is stricter for samples above 1).
 test_render() {
     configure "$build" -DKESTROVA_TESTS=OFF -DKESTROVA_BENCHMARKS=OFF
-    cmake --build "$build" -j "$jobs" --target kestrova-render
+    stage "arm64: render tool build" cmake --build "$build" -j "$jobs" --target kestrova-render
 
     local demo="$build/demo" settings=(--set "Bass Dynamics=10" --set "Mids Dynamics=10"
         --set "Treble Dynamics=10" --set Sensitivity=7)
@@ -102,7 +98,7 @@ check_module() {
 }
 
 test_clap() {
-    cmake --build "$build" -j "$jobs" --target Kestrova_CLAP
+    stage "arm64: CLAP build" cmake --build "$build" -j "$jobs" --target Kestrova_CLAP
     check_module "$build/Kestrova_artefacts/Release/CLAP/Kestrova.clap" clap_entry OBJECT
 }
 
@@ -122,7 +118,7 @@ if [ "$(uname -m)" != x86_64 ]; then
     echo "arm64 cross-build skipped: it runs from x86-64 (on $(uname -m) the native build is tested)"
     exit 0
 fi
-install_packages
+stage "arm64: packages" install_packages
 case "$job" in
     test) test_engine; test_render; test_clap ;;
     bundles) build_bundles ;;

@@ -20,7 +20,9 @@ bash "$root/tools/dev.sh" packages
 # report that is not suppressed still ends the program (halt_on_error below).
 sanitize="-fsanitize=address,undefined -fno-omit-frame-pointer"
 source "$root/tools/ci/sanitizer-optimisation.sh"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+source "$root/tools/ci/stages.sh"
+trap stage_exit EXIT
+source "$root/tools/ci/ccache.sh"
 [ -f "$build/build.ninja" ] || CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$sanitizer_optimisation" -DKESTROVA_BENCHMARKS=OFF -DKESTROVA_FUZZ=ON \
@@ -28,17 +30,17 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
     -DCMAKE_EXE_LINKER_FLAGS="$sanitize" -DCMAKE_SHARED_LINKER_FLAGS="$sanitize" -DCMAKE_MODULE_LINKER_FLAGS="$sanitize"
 
 # The build runs JUCE's LV2 manifest tool, which is not under test: no leak report from it.
-ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j "$jobs" \
+ASAN_OPTIONS=detect_leaks=0 stage "AddressSanitizer: build" cmake --build "$build" -j "$jobs" \
     --target processor_tests host_tests render_tests state_load_fuzzer
 
 export ASAN_OPTIONS="abort_on_error=1:detect_stack_use_after_return=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/support/ubsan-suppressions.txt"
 export LSAN_OPTIONS="suppressions=$root/tests/support/lsan-suppressions.txt"
 
-(cd "$build" && ctest --output-on-failure -j "$jobs" -L "^(processor|host|render)$")
+stage "AddressSanitizer: tests" ctest --test-dir "$build" --output-on-failure -j "$jobs" -L "^(processor|host|render)$"
 
 # The state fuzzer, from the seeds, every input that ever broke a rule, and the corpus it built.
 mkdir -p "$build/state-load-corpus" "$build/state-load-findings"
-"$build/tests/state_load_fuzzer" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$build/state-load-findings/" \
+stage "AddressSanitizer: state fuzzer" "$build/tests/state_load_fuzzer" -max_total_time="$fuzz_seconds" \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/state-load-findings/" \
     "$build/state-load-corpus" "$root/tests/fuzz/state-load-seeds" "$root/tests/fuzz/state-load-regressions"

@@ -19,7 +19,8 @@ build="$root/build-win64"
 linux_build="$root/build"
 deps="/var/cache/kestrova/win64-deps"
 jobs="$(nproc)"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+logs="$linux_build/logs"
+source "$root/tools/ci/ccache.sh"
 
 if dpkg --compare-versions "$(dpkg-query -W -f='${Version}' juce-modules-source 2>/dev/null || echo 0)" ge 8; then
     echo "Windows stage skipped: JUCE 8 (Debian 13) has no MinGW-w64 support; Debian 12's JUCE 7.0.5 builds for Windows"
@@ -28,71 +29,94 @@ fi
 
 packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev nasm dpkg-dev dpf-source wine wine64 nsis zip unzip xvfb
     xauth xdotool openbox x11-apps netpbm)
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-missing=()
-for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if ((${#missing[@]})); then
-    echo "Windows: installing ${#missing[@]} Debian packages"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-        --no-install-recommends "${missing[@]}" > /dev/null
-fi
+source "$root/tools/ci/packages.sh"
+source "$root/tools/ci/stages.sh"
+trap stage_exit EXIT
+stage "Windows: packages" install_missing windows "${packages[@]}"
 
-# Debian's source packages, from the same archive as this machine's binary packages: a private
-# copy of apt's source lists with deb-src in place of deb, and lists of its own. The security
-# archive is left out: not every mirror serves its source pool (404 here), and the main archive's
-# point releases carry its fixes.
+# Debian's source packages, from the same archives as this machine's binary packages, security
+# updates included: a private copy of apt's source lists with deb-src in place of deb, and lists of
+# its own.
 fetch_sources() {
     local apt_dir="$deps/apt"
-    $sudo rm -rf "$apt_dir/sources.list.d" "$apt_dir/lists"
-    $sudo mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache"
-    [ ! -f /etc/apt/sources.list ] || sed -n '/debian-security/d; s/^[[:space:]]*deb[[:space:]]/deb-src /p' \
-        /etc/apt/sources.list | $sudo tee "$apt_dir/sources.list" > /dev/null
-    $sudo touch "$apt_dir/sources.list"
+    "${sudo[@]}" rm -rf "$apt_dir/sources.list.d" "$apt_dir/lists"
+    "${sudo[@]}" mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache"
+    [ ! -f /etc/apt/sources.list ] || sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' \
+        /etc/apt/sources.list | "${sudo[@]}" tee "$apt_dir/sources.list" > /dev/null
+    "${sudo[@]}" touch "$apt_dir/sources.list"
     local file
     for file in /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
         if [[ "$file" == *.list ]]; then
-            sed -n '/debian-security/d; s/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
+            sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$file"
         else
-            # One paragraph per source, the security archive's dropped.
-            awk -v RS= -v ORS='\n\n' '!/debian-security/' "$file" | sed 's/^Types:.*/Types: deb-src/'
-        fi | $sudo tee "$apt_dir/sources.list.d/$(basename "$file")" > /dev/null
+            sed 's/^Types:.*/Types: deb-src/' "$file"
+        fi | "${sudo[@]}" tee "$apt_dir/sources.list.d/$(basename "$file")" > /dev/null
     done
-    apt_source=(apt-get -o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
+    local options=(-o Dir::Etc::SourceList="$apt_dir/sources.list" -o Dir::Etc::SourceParts="$apt_dir/sources.list.d"
         -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+    apt_source=(apt-get "${options[@]}")
+    apt_cache=(apt-cache "${options[@]}")
     # Another vendor's archive may have no source index; what Debian's lack shows up below.
-    $sudo "${apt_source[@]}" update -qq 2> "$deps/apt/update.log" || true
+    "${sudo[@]}" "${apt_source[@]}" update -qq 2> "$deps/apt/update.log" || true
 }
 
-# Cross-builds one source package's library with CMake into the prefix, once per version.
+# The given versions, newest first in dpkg's order.
+newest_first() {
+    local versions=("$@") i j newer
+    for ((i = 0; i < ${#versions[@]}; i++)); do
+        for ((j = i + 1; j < ${#versions[@]}; j++)); do
+            if dpkg --compare-versions "${versions[j]}" gt "${versions[i]}"; then
+                newer="${versions[j]}"
+                versions[j]="${versions[i]}"
+                versions[i]="$newer"
+            fi
+        done
+    done
+    ((${#versions[@]} == 0)) || printf '%s\n' "${versions[@]}"
+}
+
+# Cross-builds one source package's library with CMake into the prefix, once per version: the
+# newest version that apt knows. Some mirrors list the security archive's sources but do not serve
+# them (404 here for every file of its source pool); then the newest version that is served is
+# built, and a warning names the newer one that could not be had.
 build_library() {
     local package="$1"
     shift
-    local version stamp
-    version="$("${apt_source[@]}" source --print-uris "$package" 2>/dev/null | sed -n "s/^'[^']*' ${package}_\(.*\)\.dsc .*/\1/p")"
-    [ -n "$version" ] || { cat "$deps/apt/update.log"; echo "no Debian source package $package" >&2; exit 1; }
-    stamp="$deps/stamps/$package-$version"
+    local versions version newest stamp work="$deps/work/$package"
+    versions="$(newest_first $("${apt_cache[@]}" madison "$package" | awk -F ' [|] ' '$3 ~ / Sources$/ { print $2 }'))"
+    [ -n "$versions" ] || { cat "$deps/apt/update.log"; echo "no Debian source package $package" >&2; exit 1; }
+    newest="$(head -n 1 <<< "$versions")"
+    "${sudo[@]}" mkdir -p "$deps/stamps"
+    for version in $versions; do
+        stamp="$deps/stamps/$package-$version"
+        [ ! -f "$stamp" ] || break
+        "${sudo[@]}" rm -rf "$work.new"
+        "${sudo[@]}" mkdir -p "$work.new"
+        if (cd "$work.new" && "${sudo[@]}" "${apt_source[@]}" source -qq "$package=$version" > source.log 2>&1); then
+            "${sudo[@]}" rm -rf "$work"
+            "${sudo[@]}" mv "$work.new" "$work"
+            break
+        fi
+        echo "Windows: the source of $package $version is listed but not served:" >&2
+        grep -m 2 '^E:' "$work.new/source.log" >&2 || cat "$work.new/source.log" >&2
+        version=""
+    done
+    [ -n "$version" ] || { echo "no version of the Debian source package $package could be fetched" >&2; exit 1; }
+    [ "$version" = "$newest" ] || echo "WARNING: Windows libraries: $package $version is built, not the newer" \
+        "$newest, whose source this machine's mirror does not serve" >&2
     [ ! -f "$stamp" ] || return 0
 
     echo "Windows: cross-building $package $version"
-    local work="$deps/work/$package"
-    $sudo rm -rf "$work"
-    $sudo mkdir -p "$work" "$deps/stamps"
-    (cd "$work" && $sudo "${apt_source[@]}" source -qq "$package" > source.log 2>&1) \
-        || { cat "$work/source.log"; exit 1; }
     local source
     source="$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)"
-    $sudo cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    "${sudo[@]}" cmake -S "$source" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/x86_64-w64-mingw32.cmake" -DKESTROVA_WINDOWS_DEPS="$deps/prefix" \
         -DCMAKE_INSTALL_PREFIX="$deps/prefix" "$@" > "$work/build.log" 2>&1 \
-        && $sudo cmake --build "$work/build" -j "$jobs" >> "$work/build.log" 2>&1 \
-        && $sudo cmake --install "$work/build" >> "$work/build.log" 2>&1 \
+        && "${sudo[@]}" cmake --build "$work/build" -j "$jobs" >> "$work/build.log" 2>&1 \
+        && "${sudo[@]}" cmake --install "$work/build" >> "$work/build.log" 2>&1 \
         || { tail -n 30 "$work/build.log"; exit 1; }
-    echo "$package" | $sudo tee "$stamp" > /dev/null
+    echo "$package" | "${sudo[@]}" tee "$stamp" > /dev/null
 }
 
 build_dependencies() {
@@ -100,7 +124,7 @@ build_dependencies() {
     # JUCE compiles with JPEG_INTERNALS, which needs jpegint.h, a header that only Debian's own
     # package installs.
     build_library libjpeg-turbo -DENABLE_SHARED=OFF -DWITH_TURBOJPEG=OFF
-    $sudo cp "$(find "$deps/work/libjpeg-turbo" -maxdepth 2 -name jpegint.h | head -n 1)" "$deps/prefix/include/"
+    "${sudo[@]}" cp "$(find "$deps/work/libjpeg-turbo" -maxdepth 2 -name jpegint.h | head -n 1)" "$deps/prefix/include/"
     build_library libpng1.6 -DPNG_SHARED=OFF -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
     # The FLAC library alone, without Ogg; MinGW's stack protector and fortified sources need
     # libssp, which the plug-in would then have to carry.
@@ -130,16 +154,18 @@ fresh_wine_prefix() {
     "$wine" wineboot -i > "$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
 }
 
-build_dependencies
+stage "Windows: libraries" build_dependencies
 case "$job" in
     test)
         start=$SECONDS
         fresh_wine_prefix
         configure -DKESTROVA_TESTS=ON -DKESTROVA_WARNINGS_AS_ERRORS=ON -DKESTROVA_LINUX_BUILD="$linux_build"
-        cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP Kestrova_Standalone kestrova-render \
-            kestrova-presets kestrova-testhost engine_tests host_tests clap_editor_windows_tests render_tests
+        stage "Windows: build" cmake --build "$build" -j "$jobs" --target Kestrova_VST3 Kestrova_CLAP \
+            Kestrova_Standalone kestrova-render kestrova-presets kestrova-testhost engine_tests host_tests \
+            clap_editor_windows_tests render_tests
         # One X session for all of them: Wine makes even hidden windows on a display.
-        (cd "$build" && "$root/tests/support/run-with-xvfb.sh" ctest --output-on-failure -j "$jobs")
+        stage "Windows: tests (Wine)" "$root/tests/support/run-with-xvfb.sh" \
+            ctest --test-dir "$build" --output-on-failure -j "$jobs"
         echo "Windows stage passed in $((SECONDS - start)) s"
         ;;
     package)
