@@ -111,10 +111,23 @@ run_suite() {
 # shown as a table at the end, also when a stage fails.
 record_stages() {
     mkdir -p "$logs"
-    export KESTROVA_STAGES_FILE="$logs/stages.tsv"
+    export KESTROVA_STAGES_FILE="$logs/stages.tsv" KESTROVA_STAGES_START="$(date +%s)"
     rm -f "$KESTROVA_STAGES_FILE"
     source "$root/tools/ci/stages.sh"
-    trap 'stage_exit; print_stages; echo "$job: $SECONDS s"' EXIT
+    trap 'end_lanes; stage_exit; print_stages; echo "$job: $SECONDS s"' EXIT
+}
+
+# Stages that run beside the others (Debian 13) end with the command, also when it fails.
+debian13=""
+end_lanes() {
+    [ -z "$debian13" ] || kill_tree "$debian13"
+}
+kill_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        kill_tree "$child"
+    done
+    kill "$1" 2> /dev/null || true
 }
 
 # A contributor's check: what changed is built and the main suite runs, without the sanitizer,
@@ -130,19 +143,26 @@ run_tests() {
     record_stages
     stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}"
 
-    # Debian 13's root, its packages and its build come in the background at the lowest priority,
-    # so that they take only what this machine's stages leave idle (downloads, tests, the fuzzer
-    # on one core); its suite runs last. Its compiles are counted in the root's own ccache.
+    # Debian 13 runs beside this machine's stages. Its root, packages and build come first, at the
+    # lowest priority, so that they take only what the stages here leave idle. Its suite follows
+    # once the suite here has run, so that no two Ardour programs run at once (Ardour 8 aborts now
+    # and then beside another), at normal priority, since its GUI tests have time limits. Its
+    # compiles are counted in the root's own ccache.
+    local suite_done="$logs/.suite-done"
+    rm -f "$suite_done"
     (
         stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
         trap stage_exit EXIT
         stage "Debian 13: root, packages, build" nice -n 19 bash "$root/tools/ci/trixie.sh" build \
             > "$logs/trixie-build.log" 2>&1
+        while [ ! -e "$suite_done" ]; do sleep 1; done
+        stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite > "$logs/trixie-suite.log" 2>&1
     ) &
-    local trixie_build=$!
+    debian13=$!
 
     stage build run_build
     stage suite run_ctest "$build"
+    touch "$suite_done"
 
     # The engine's cross-thread fields under ThreadSanitizer.
     local tsan="$root/build-tsan"
@@ -185,9 +205,15 @@ run_tests() {
     bash "$root/tools/ci/windows.sh"
 
     # The suite again on Debian 13, with JUCE 8 and Ardour 8.
-    wait "$trixie_build" || { cat "$logs/trixie-build.log" >&2; return 1; }
-    stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
-    stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite
+    echo "Waiting for Debian 13 (logs: $logs/trixie-build.log, $logs/trixie-suite.log)"
+    local status=0
+    wait "$debian13" || status=$?
+    debian13=""
+    if ((status != 0)); then
+        cat "$logs/trixie-build.log" "$logs/trixie-suite.log" >&2 2> /dev/null || true
+        return 1
+    fi
+    tail -n 4 "$logs/trixie-suite.log"
 }
 
 case "$job" in

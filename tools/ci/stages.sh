@@ -1,6 +1,7 @@
 # Sourced by the test command's scripts: times each stage and counts its compiles and those that
-# ccache found, as a row of $KESTROVA_STAGES_FILE (tab-separated: stage, seconds, compiles, ccache
-# hits, result). Without that variable a stage just runs. print_stages shows the rows as a table.
+# ccache found, as a row of $KESTROVA_STAGES_FILE (tab-separated: stage, start in seconds after
+# $KESTROVA_STAGES_START, seconds, compiles, ccache hits, result). Stages may run side by side:
+# the start tells. Without that file a stage just runs. print_stages shows the rows as a table.
 # A script that sources this sets "trap stage_exit EXIT".
 
 # "compiles hits" in the cache that the given command reads (ccache by default): every compile
@@ -15,6 +16,7 @@ ccache_counts() {
 
 stage_name=""
 stage_start=0
+stage_epoch=0
 stage_counts=""
 stage_ccache=(ccache)
 
@@ -23,8 +25,9 @@ stage_record() {
     read -r compiles hits <<< "$(ccache_counts "${stage_ccache[@]}")"
     read -r compiles_before hits_before <<< "$stage_counts"
     mkdir -p "$(dirname "$KESTROVA_STAGES_FILE")"
-    printf '%s\t%d\t%d\t%d\t%s\n' "$stage_name" "$((SECONDS - stage_start))" \
-        "$((compiles - compiles_before))" "$((hits - hits_before))" "$result" >> "$KESTROVA_STAGES_FILE"
+    printf '%s\t%d\t%d\t%d\t%d\t%s\n' "$stage_name" "$((stage_epoch - ${KESTROVA_STAGES_START:-$stage_epoch}))" \
+        "$((SECONDS - stage_start))" "$((compiles - compiles_before))" "$((hits - hits_before))" "$result" \
+        >> "$KESTROVA_STAGES_FILE"
     stage_name=""
 }
 
@@ -38,6 +41,7 @@ stage() {
     fi
     stage_name="$1"
     stage_start=$SECONDS
+    stage_epoch="$(date +%s)"
     stage_counts="$(ccache_counts "${stage_ccache[@]}")"
     shift
     "$@"
@@ -53,14 +57,14 @@ stage_exit() {
 print_stages() {
     [ -f "$KESTROVA_STAGES_FILE" ] || return 0
     awk -F '\t' '
-        BEGIN { printf "\n%-34s %8s %9s %12s  %s\n", "stage", "seconds", "compiles", "ccache hits", "result" }
+        BEGIN { printf "\n%-36s %6s %8s %9s %12s  %s\n", "stage", "from", "seconds", "compiles", "ccache hits", "result" }
         {
-            share = $3 > 0 ? sprintf("%d (%d%%)", $4, 100 * $4 / $3) : "-"
-            printf "%-34s %8d %9d %12s  %s\n", $1, $2, $3, share, $5
-            compiles += $3; hits += $4
+            share = $4 > 0 ? sprintf("%d (%d%%)", $5, 100 * $5 / $4) : "-"
+            printf "%-36s %6d %8d %9d %12s  %s\n", $1, $2, $3, $4, share, $6
+            compiles += $4; hits += $5
         }
         END {
             share = compiles > 0 ? sprintf("%d (%d%%)", hits, 100 * hits / compiles) : "-"
-            printf "%-34s %8s %9d %12s\n", "all compiles", "", compiles, share
+            printf "%-36s %6s %8s %9d %12s\n", "all stages", "", "", compiles, share
         }' "$KESTROVA_STAGES_FILE"
 }
