@@ -4,6 +4,5 @@
 #   names, is left out of the hash.
 # - __DATE__ and __TIME__ do not make a compile a miss: JUCE's core module holds them (for
 #   Time::getCompilationDate, which nothing of ours calls), and every compile of it would miss.
-# - The cache holds every build folder of the test command at once (about 4 GB), with room to
-#   spare for the next commit's objects.
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros CCACHE_MAXSIZE=12G
+# ccache's default size (5 GB) holds every build folder of the test command many times over.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1 CCACHE_SLOPPINESS=time_macros
