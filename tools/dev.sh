@@ -141,7 +141,12 @@ run_check() {
 
 run_tests() {
     record_stages
+    # Every package first, the cross stages' too: the arm64 libraries bring this machine's C
+    # library and kernel headers to their version, and a change of a system header after a build
+    # would make every compile of the next run a miss in ccache.
     stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}"
+    bash "$root/tools/ci/arm64.sh" packages
+    bash "$root/tools/ci/windows.sh" packages
 
     # Debian 13 runs beside this machine's stages. Its root, packages and build come first, at the
     # lowest priority, so that they take only what the stages here leave idle. Its suite follows

@@ -7,6 +7,7 @@
 #                               little more than the render tool's build, checked as the bundles are
 #   tools/ci/arm64.sh bundles   the VST3, LV2 and CLAP plug-ins for arm64, checked with file and
 #                               readelf (too slow for every test run)
+#   tools/ci/arm64.sh packages  only install what the others need
 # Idempotent: installs only missing packages, builds incrementally in build-arm64-engine/ and
 # build-arm64/. Installing the arm64 libraries through multiarch may bring the same libraries of
 # the build machine to the same (newest) version; nothing is removed.
@@ -122,5 +123,6 @@ stage "arm64: packages" install_packages
 case "$job" in
     test) test_engine; test_render; test_clap ;;
     bundles) build_bundles ;;
-    *) echo "usage: $0 [test|bundles]" >&2; exit 2 ;;
+    packages) ;;
+    *) echo "usage: $0 [test|bundles|packages]" >&2; exit 2 ;;
 esac

@@ -7,9 +7,11 @@
 #                                 the standalone app, the installer
 #   tools/ci/windows.sh package   the installer and the zip of the VST3 and CLAP plug-ins and the
 #                                 VST3 presets, in build-win64/package
+#   tools/ci/windows.sh packages  only install the Debian packages that the others need
 # JUCE 8 (Debian 13) has no MinGW-w64 support: there the stage says so and does nothing.
 # Debian ships no MinGW builds of libjpeg, libpng and libFLAC, which Debian's JUCE takes from the
-# system: they are cross-built from Debian's own sources once, into /var/cache/kestrova/win64-deps.
+# system: they are cross-built from Debian's own sources once per version, into
+# /var/cache/kestrova/win64-deps.
 # Idempotent: packages are installed when missing and builds are incremental.
 set -euo pipefail
 
@@ -154,6 +156,7 @@ fresh_wine_prefix() {
     "$wine" wineboot -i > "$build/wineboot.log" 2>&1 || { cat "$build/wineboot.log"; exit 1; }
 }
 
+[ "$job" != packages ] || exit 0
 stage "Windows: libraries" build_dependencies
 case "$job" in
     test)
@@ -177,5 +180,5 @@ case "$job" in
         fresh_wine_prefix
         bash "$root/tools/ci/windows-package.sh" "$build" "$build/package"
         ;;
-    *) echo "usage: $0 [test|package]" >&2; exit 2 ;;
+    *) echo "usage: $0 [test|package|packages]" >&2; exit 2 ;;
 esac
