@@ -5,6 +5,7 @@
 
 #include "../support/BuildPaths.h"
 #include "BuiltPlugin.h"
+#include "Vst3HostContext.h"
 #include "Vst3Module.h"
 
 #pragma GCC diagnostic push
@@ -90,20 +91,6 @@ public:
     uint32 PLUGIN_API addRef() override { return 1; }
     uint32 PLUGIN_API release() override { return 1; }
 };
-
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
-{
-    Interface* result = nullptr;
-    object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result));
-    return result;
-}
-
-Vst::IHostApplication* hostApplication()
-{
-    static Vst::HostApplication context;
-    return &context;
-}
 
 // The audio module and its edit controller, created, connected and activated as a DAW does when it
 // adds the plug-in: both initialised with the host's context, connected to each other, the

@@ -13,8 +13,8 @@ namespace kestrova
 {
 namespace
 {
-constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float quietNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float infinity = std::numeric_limits<float>::infinity();
 
 struct Routing
 {
@@ -83,7 +83,7 @@ TEST (HostedNonFiniteAudio, IsReadAsSilenceInEveryRouting)
     {
         const char* name;
         float value;
-    } badValues[] { { "NaN", nan }, { "+Inf", inf }, { "-Inf", -inf } };
+    } badValues[] { { "NaN", quietNaN }, { "+Inf", infinity }, { "-Inf", -infinity } };
 
     for (const auto& routing : routings)
     {
@@ -127,7 +127,7 @@ struct ParameterRange
 };
 
 // In the order hosts see the parameters.
-const ParameterRange ranges[] {
+const ParameterRange parameterRanges[] {
     { 0.0f, 16.0f, 7.0f }, { 30.0f, 500.0f, 320.0f }, { 0.0f, 16.0f, 9.0f },
     { 1000.0f, 5000.0f, 4250.0f }, { 0.0f, 16.0f, 11.0f }, { 0.0f, 11.0f, 8.0f },
 };
@@ -153,7 +153,7 @@ float savedValue (juce::AudioPluginInstance& instance, int index)
 {
     juce::MemoryBlock state;
     instance.getStateInformation (state);
-    return processorTreeIn (state).getChildWithProperty ("id", ids[index]).getProperty ("value", nan);
+    return processorTreeIn (state).getChildWithProperty ("id", ids[index]).getProperty ("value", quietNaN);
 }
 
 bool processesToFiniteOutput (juce::AudioPluginInstance& instance)
@@ -182,7 +182,7 @@ void sendBadValues (Path path)
     {
         const char* name;
         float value;
-    } badValues[] { { "NaN", nan }, { "+Inf", inf }, { "-Inf", -inf }, { "1.5", 1.5f }, { "-0.5", -0.5f } };
+    } badValues[] { { "NaN", quietNaN }, { "+Inf", infinity }, { "-Inf", -infinity }, { "1.5", 1.5f }, { "-0.5", -0.5f } };
 
     auto instance = loadBuiltPlugin();
     ASSERT_NE (instance, nullptr);
@@ -194,7 +194,7 @@ void sendBadValues (Path path)
         for (const auto& bad : badValues)
         {
             SCOPED_TRACE (juce::String (ids[index]) + " " + bad.name);
-            const auto& range = ranges[index];
+            const auto& range = parameterRanges[index];
             const float before = (range.before - range.minimum) / (range.maximum - range.minimum);
             parameters[index]->setValue (before);
             ASSERT_TRUE (processesToFiniteOutput (*instance));

@@ -27,7 +27,7 @@ struct Setting
 };
 
 // A value other than the default for every parameter, each on its parameter's step.
-const Setting settings[] {
+const Setting lv2Settings[] {
     { "Bass Dynamics", 0.0f, 16.0f, 12.0f },
     { "Crossover", 30.0f, 500.0f, 140.0f },
     { "Mids Dynamics", 0.0f, 16.0f, 6.0f },
@@ -165,7 +165,7 @@ TEST_F (Lv2FormatTest, ProcessesExactlyAsTheVst3)
         instance->enableAllBuses();
         instance->prepareToPlay (testSampleRate, testBlockSize);
 
-        for (const auto& setting : settings)
+        for (const auto& setting : lv2Settings)
         {
             auto* parameter = parameterNamed (*instance, setting.name);
             ASSERT_NE (parameter, nullptr) << setting.name;

@@ -4,6 +4,7 @@
 // setComponentState, and the controller chunk to the controller's setState.
 
 #include "../support/BuildPaths.h"
+#include "Vst3HostContext.h"
 #include "Vst3Module.h"
 #include "processor/FactoryPresets.h"
 
@@ -31,20 +32,6 @@ namespace kestrova
 namespace
 {
 using namespace Steinberg;
-
-template <typename Interface>
-Interface* queryFrom (FUnknown* object)
-{
-    Interface* result = nullptr;
-    object->queryInterface (Interface::iid, reinterpret_cast<void**> (&result));
-    return result;
-}
-
-Vst::IHostApplication* hostApplication()
-{
-    static Vst::HostApplication context;
-    return &context;
-}
 
 IPtr<MemoryStream> streamOver (juce::MemoryBlock& bytes)
 {

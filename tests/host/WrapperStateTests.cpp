@@ -21,7 +21,7 @@ struct ParameterSetting
 };
 
 // A value other than the default for every parameter, each on its parameter's step.
-const ParameterSetting settings[] {
+const ParameterSetting stateSettings[] {
     { "10b_companddBIn", 0.0f, 16.0f, 8.0f, "8 dB" },
     { "xo_freqSplit1", 30.0f, 500.0f, 260.0f, "260 Hz" },
     { "11m_companddBIn", 0.0f, 16.0f, 3.0f, "3 dB" },
@@ -30,7 +30,7 @@ const ParameterSetting settings[] {
     { "13floor", 0.0f, 11.0f, 9.0f, "9" },
 };
 
-constexpr int numSettings = static_cast<int> (std::size (settings));
+constexpr int numSettings = static_cast<int> (std::size (stateSettings));
 
 // The component state inside a blob of JUCE's VST3 host, and the processor's part of it: the
 // wrapper writes a "VstW" header (16 bytes, the last four the bypass flag) and a 160-byte "CcnK"
@@ -193,7 +193,7 @@ protected:
 
         for (int index = 0; index < numSettings; ++index)
         {
-            const auto& setting = settings[index];
+            const auto& setting = stateSettings[index];
             parameters[index]->setValue ((setting.value - setting.minimum) / (setting.maximum - setting.minimum));
         }
 
@@ -225,7 +225,7 @@ protected:
         const auto& parameters = instance.getParameters();
 
         for (int index = 0; index < numSettings; ++index)
-            EXPECT_EQ (parameters[index]->getCurrentValueAsText(), settings[index].text) << settings[index].id;
+            EXPECT_EQ (parameters[index]->getCurrentValueAsText(), stateSettings[index].text) << stateSettings[index].id;
 
         EXPECT_EQ (instance.getBypassParameter()->getValue(), 1.0f);
     }
@@ -250,7 +250,7 @@ TEST_F (WrapperStateTest, SavedComponentStateHoldsTheTreeAfterTheBankHeader)
     EXPECT_EQ (tree.getType().toString(), "Kestrova");
     ASSERT_EQ (tree.getNumChildren(), numSettings);
 
-    for (const auto& setting : settings)
+    for (const auto& setting : stateSettings)
     {
         const auto child = tree.getChildWithProperty ("id", setting.id);
         ASSERT_TRUE (child.isValid()) << setting.id;

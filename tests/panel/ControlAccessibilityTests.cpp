@@ -20,7 +20,7 @@ struct KeyStep
 };
 
 // One kind of control: the parameter that gets it and what a screen reader and the keys do.
-struct KindCase
+struct AccessibleKindCase
 {
     const char* name;
     std::function<juce::AudioProcessorParameter& (TestProcessor&)> addParameter;
@@ -34,7 +34,7 @@ struct KindCase
     std::vector<const char*> keysLeftAlone;
 };
 
-void PrintTo (const KindCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo (const AccessibleKindCase& c, std::ostream* os) { *os << c.name; }
 
 juce::AudioProcessorParameter& addGain (TestProcessor& processor)
 {
@@ -67,7 +67,7 @@ std::vector<KeyStep> twoStateKeys (const char* off, const char* on)
              { "Page_Down", off }, { "End", on }, { "Home", off }, { "space", on }, { "Return", off } };
 }
 
-const KindCase kinds[] {
+const AccessibleKindCase kinds[] {
     { "Slider", addGain, Role::slider, "Gain", "5 dB", "12 dB",
       // 20 steps: a page is 2.
       { { "Right", "6 dB" }, { "Up", "7 dB" }, { "Left", "6 dB" }, { "Down", "5 dB" }, { "Page_Up", "7 dB" },
@@ -97,7 +97,7 @@ public:
 };
 
 // A row for the case's parameter in a host's window on the screen.
-class ControlKinds : public ::testing::TestWithParam<KindCase>
+class ControlKinds : public ::testing::TestWithParam<AccessibleKindCase>
 {
 protected:
     void SetUp() override

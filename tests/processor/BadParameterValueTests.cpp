@@ -2,6 +2,7 @@
 // of range, as a normalised value (the way the VST3 and LV2 wrappers set a parameter), as a
 // plain value to the processor's listener and as a "value" in a loaded state.
 
+#include "PlainValue.h"
 #include "processor/VexalProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 using kestrova::VexalProcessor;
+using kestrova::test::setPlain;
 
 namespace
 {
@@ -49,12 +51,6 @@ float expectedPlain (const ParameterRange& range, Becomes becomes)
         case Becomes::maximum:      return range.maximum;
     }
     return nan;
-}
-
-void setPlain (VexalProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 float cachedValue (const VexalProcessor& processor, const std::string& id)

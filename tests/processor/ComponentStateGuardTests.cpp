@@ -69,7 +69,7 @@ Bytes presetAround (const Bytes& state, uint64_t entryOffset, uint64_t entrySize
 }
 
 const Bytes chunk = chunkWith (privateTree, privateTree.size());
-const Bytes saved = vstwAround (bankAround (chunk, uint32_t (chunk.size())));
+const Bytes savedState = vstwAround (bankAround (chunk, uint32_t (chunk.size())));
 
 std::vector<Bytes> guarded (const Bytes& state)
 {
@@ -121,15 +121,15 @@ TEST_P (IntactState, HoldsItsChunkInTheWrappersOwnFraming)
     EXPECT_EQ (guarded (states[0]), states);
 }
 
-const auto presetBeyondTheFile = presetAround (saved, 48, saved.size() + 1000);
+const auto presetBeyondTheFile = presetAround (savedState, 48, savedState.size() + 1000);
 
 INSTANTIATE_TEST_SUITE_P (Forms, IntactState, testing::Values (
-    IntactCase { "AsSaved", saved, chunk },
+    IntactCase { "AsSaved", savedState, chunk },
     IntactCase { "BankAlone", bankAround (chunk, uint32_t (chunk.size())), chunk },
     IntactCase { "ChunkSizeBeyondTheData", vstwAround (bankAround (chunk, 0x7FFFFFFF)), chunk },
     IntactCase { "ChunkAlone", chunk, chunk },
     IntactCase { "TreeAlone", tree, tree },
-    IntactCase { "PresetFile", presetAround (saved, 48, saved.size()), chunk },
+    IntactCase { "PresetFile", presetAround (savedState, 48, savedState.size()), chunk },
     IntactCase { "PresetEntryBeyondTheFile", presetBeyondTheFile, presetBeyondTheFile },
     IntactCase { "NoPrivateDataSize", chunkWith (privateTree, 0), chunkWith (privateTree, 0) }),
     [] (const testing::TestParamInfo<IntactCase>& testInfo) { return std::string (testInfo.param.name); });
@@ -148,12 +148,12 @@ INSTANTIATE_TEST_SUITE_P (Classes, DamagedFraming, testing::Values (
     Case { "ChunkSizeZero", vstwAround (bankAround (chunk, 0)) },
     Case { "BareBankMagic", text ("CcnK") },
     Case { "BareVstWMagic", text ("VstW") },
-    Case { "BankHeaderCut", Bytes (saved.begin(), saved.begin() + 100) },
+    Case { "BankHeaderCut", Bytes (savedState.begin(), savedState.begin() + 100) },
     Case { "ChunkSizeNegative", vstwAround (bankAround (chunk, 0xFFFFFFF0)) },
     Case { "VstWHeaderSizeHuge", vstwAround (bankAround (chunk, uint32_t (chunk.size())), 0x7FFFFFF8) },
     Case { "VstWHeaderSizeNegative", vstwAround (bankAround (chunk, uint32_t (chunk.size())), 0xFFFFFFF0) },
     Case { "PresetListOffsetNegative", text ("VST3") + Bytes (36, 0) + littleEndian (0xFFFFFF00, 4) + Bytes (8, 0) },
-    Case { "PresetEntryOffsetNegative", presetAround (saved, uint64_t (-16), 32) }),
+    Case { "PresetEntryOffsetNegative", presetAround (savedState, uint64_t (-16), 32) }),
     caseName);
 
 class DamagedPrivateData : public testing::TestWithParam<Case>

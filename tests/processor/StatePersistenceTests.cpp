@@ -1,4 +1,5 @@
 #include "processor/StateReader.h"
+#include "PlainValue.h"
 #include "processor/VexalProcessor.h"
 #include "support/MessageLoop.h"
 
@@ -7,6 +8,7 @@
 #include <random>
 
 using kestrova::VexalProcessor;
+using kestrova::test::setPlain;
 
 namespace
 {
@@ -113,12 +115,6 @@ struct ChangeRecorder : juce::AudioProcessorValueTreeState::Listener
     VexalProcessor& processor;
     std::vector<std::pair<std::string, float>> calls;
 };
-
-void setPlain (VexalProcessor& processor, const char* id, float value)
-{
-    auto* parameter = processor.parameters.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-}
 
 TEST (StateSave, FreshProcessorWritesTheDocumented186Bytes)
 {

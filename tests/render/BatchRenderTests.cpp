@@ -8,8 +8,6 @@ using namespace kestrova::test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
 const juce::StringArray settings { "--set", "Bass Dynamics=12", "--set", "Treble Dynamics=6", "--set", "Sensitivity=8",
                                    "--block-size", "300" };
 
@@ -46,10 +44,10 @@ protected:
     void writeStems (const juce::String& folder)
     {
         ASSERT_TRUE (file (folder).createDirectory());
-        ASSERT_TRUE (writeAudioFile (file (folder + "/kick.wav"), drumExcerpt (1, 30000, 0), sampleRate));
-        ASSERT_TRUE (writeAudioFile (file (folder + "/room.wav"), drumExcerpt (2, 70000, 5000), sampleRate));
-        ASSERT_TRUE (writeAudioFile (file (folder + "/snare.flac"), drumExcerpt (2, 20000, 60000), sampleRate, 24));
-        ASSERT_TRUE (writeAudioFile (file (folder + "/hats.aiff"), drumExcerpt (2, 45000, 100000), sampleRate, 16));
+        ASSERT_TRUE (writeAudioFile (file (folder + "/kick.wav"), drumExcerpt (1, 30000, 0), testSampleRate));
+        ASSERT_TRUE (writeAudioFile (file (folder + "/room.wav"), drumExcerpt (2, 70000, 5000), testSampleRate));
+        ASSERT_TRUE (writeAudioFile (file (folder + "/snare.flac"), drumExcerpt (2, 20000, 60000), testSampleRate, 24));
+        ASSERT_TRUE (writeAudioFile (file (folder + "/hats.aiff"), drumExcerpt (2, 45000, 100000), testSampleRate, 16));
     }
 
     // What the single-file form writes for `input`, named as the batch names it.
@@ -105,9 +103,9 @@ TEST_F (BatchRender, RendersTheAudioFilesOfAFolder)
 {
     writeStems ("stems");
     ASSERT_TRUE (file ("stems/notes.txt").replaceWithText ("not audio"));
-    ASSERT_TRUE (writeAudioFile (file ("stems/.unfinished.wav"), drumExcerpt (1, 480), sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("stems/.unfinished.wav"), drumExcerpt (1, 480), testSampleRate));
     ASSERT_TRUE (file ("stems/older").createDirectory());
-    ASSERT_TRUE (writeAudioFile (file ("stems/older/kick.wav"), drumExcerpt (1, 480), sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("stems/older/kick.wav"), drumExcerpt (1, 480), testSampleRate));
 
     const auto result = runCommand (temporary.getFolder(), withSettings ({ "-j", "2", "-o", "out", "stems" }));
 
@@ -135,7 +133,7 @@ TEST_F (BatchRender, GoesOnPastFilesThatFailAndSaysWhichAndWhy)
     ASSERT_TRUE (file ("stems/broken.wav").replaceWithData (riffWithoutFormat, sizeof (riffWithoutFormat)));
     juce::AudioBuffer<float> threeChannels (3, 480);
     threeChannels.clear();
-    ASSERT_TRUE (writeAudioFile (file ("stems/surround.wav"), threeChannels, sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("stems/surround.wav"), threeChannels, testSampleRate));
     ASSERT_TRUE (writeAudioFile (file ("stems/slow.wav"), drumExcerpt (1, 4410), 44100.0));
 
     const struct
@@ -189,9 +187,9 @@ protected:
     void SetUp() override
     {
         writeStems ("stems");
-        ASSERT_TRUE (writeAudioFile (file ("stems/kick.flac"), drumExcerpt (1, 4800), sampleRate, 24));
+        ASSERT_TRUE (writeAudioFile (file ("stems/kick.flac"), drumExcerpt (1, 4800), testSampleRate, 24));
         ASSERT_TRUE (file ("other").createDirectory());
-        ASSERT_TRUE (writeAudioFile (file ("other/kick.wav"), drumExcerpt (2, 4800), sampleRate));
+        ASSERT_TRUE (writeAudioFile (file ("other/kick.wav"), drumExcerpt (2, 4800), testSampleRate));
         ASSERT_TRUE (file ("empty").createDirectory());
         ASSERT_TRUE (file ("empty/notes.txt").replaceWithText ("not audio"));
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not a folder"));

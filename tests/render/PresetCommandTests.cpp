@@ -12,12 +12,10 @@ using kestrova::test::ReadmePicture;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
 class RenderPresets : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2, 9600), sampleRate)); }
+    void SetUp() override { ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2, 9600), testSampleRate)); }
 
     juce::File file (const juce::String& name) const { return temporary.getFolder().getChildFile (name); }
 

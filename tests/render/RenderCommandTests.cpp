@@ -13,8 +13,6 @@ using namespace kestrova::test;
 
 namespace
 {
-constexpr double sampleRate = 48000.0;
-
 // A 32-bit float AIFF-C file: JUCE reads it but cannot write AIFF at that depth, so keeping its
 // format fails only after the output's temporary file has been opened.
 void writeFloatAiff (const juce::File& file, const juce::AudioBuffer<float>& samples)
@@ -67,14 +65,14 @@ protected:
     void SetUp() override
     {
         const auto stereo = drumExcerpt (2, 4800);
-        ASSERT_TRUE (writeAudioFile (file ("in.wav"), stereo, sampleRate));
-        ASSERT_TRUE (writeAudioFile (file ("in.flac"), stereo, sampleRate, 24));
+        ASSERT_TRUE (writeAudioFile (file ("in.wav"), stereo, testSampleRate));
+        ASSERT_TRUE (writeAudioFile (file ("in.flac"), stereo, testSampleRate, 24));
         writeFloatAiff (file ("float.aiff"), stereo);
         ASSERT_EQ (readAudioFile (file ("float.aiff")).samples.getNumSamples(), 4800);
 
         juce::AudioBuffer<float> threeChannels (3, 480);
         threeChannels.clear();
-        ASSERT_TRUE (writeAudioFile (file ("three.wav"), threeChannels, sampleRate));
+        ASSERT_TRUE (writeAudioFile (file ("three.wav"), threeChannels, testSampleRate));
 
         ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio"));
         const char riffWithoutFormat[] { 'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E' };
@@ -182,7 +180,7 @@ TEST_P (RenderCommandRouting, WritesWhatTheProcessorGivesForTheSameBuffer)
     const auto& routing = GetParam();
     const auto folder = temporary.getFolder();
     const auto input = drumExcerpt (routing.inputChannels);
-    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), input, sampleRate));
+    ASSERT_TRUE (writeAudioFile (folder.getChildFile ("in.wav"), input, testSampleRate));
 
     auto arguments = renderArguments;
     arguments.addArray ({ "--output-channels", juce::String (routing.outputChannels), "in.wav", "out.wav" });
@@ -198,10 +196,10 @@ TEST_P (RenderCommandRouting, WritesWhatTheProcessorGivesForTheSameBuffer)
     EXPECT_EQ (output.formatName, "WAV file");
     EXPECT_EQ (output.bitsPerSample, 32);
     EXPECT_TRUE (output.isFloatingPoint);
-    EXPECT_EQ (output.sampleRate, sampleRate);
+    EXPECT_EQ (output.sampleRate, testSampleRate);
 
     // Same code path, same block size, lossless file: the samples must be identical.
-    const auto direct = renderThroughProcessor (input, routing.outputChannels, sampleRate, 300, renderSettings);
+    const auto direct = renderThroughProcessor (input, routing.outputChannels, testSampleRate, 300, renderSettings);
     EXPECT_EQ (largestDifference (output.samples, direct), 0.0f);
     EXPECT_GT (direct.getMagnitude (0, direct.getNumSamples()), input.getMagnitude (0, input.getNumSamples()) * 1.5f);
 }
@@ -228,7 +226,7 @@ TEST_F (RenderCommandOutput, KeepsTheInputsFormatAndDepthWhenAsked)
         SCOPED_TRACE (juce::String (extension) + " " + juce::String (bits));
         const auto inputFile = file ("in." + juce::String (extension));
         const auto outputFile = file ("out." + juce::String (extension));
-        ASSERT_TRUE (writeAudioFile (inputFile, drumExcerpt (2), sampleRate, bits));
+        ASSERT_TRUE (writeAudioFile (inputFile, drumExcerpt (2), testSampleRate, bits));
 
         auto arguments = renderArguments;
         arguments.addArray ({ "--keep-format", inputFile.getFileName(), outputFile.getFileName() });
@@ -239,24 +237,24 @@ TEST_F (RenderCommandOutput, KeepsTheInputsFormatAndDepthWhenAsked)
         const auto output = readAudioFile (outputFile);
         EXPECT_EQ (output.formatName, input.formatName);
         EXPECT_EQ (output.bitsPerSample, bits);
-        EXPECT_EQ (output.sampleRate, sampleRate);
+        EXPECT_EQ (output.sampleRate, testSampleRate);
 
         // Only the output's rounding to the file's integer step separates it from the processor's.
-        const auto direct = renderThroughProcessor (input.samples, 2, sampleRate, 300, renderSettings);
+        const auto direct = renderThroughProcessor (input.samples, 2, testSampleRate, 300, renderSettings);
         EXPECT_LE (largestDifference (output.samples, direct), std::ldexp (1.0f, 1 - bits));
     }
 }
 
 TEST_F (RenderCommandOutput, WarnsOnStderrWhenAValueIsMoved)
 {
-    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2, 4800), sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2, 4800), testSampleRate));
 
     const auto result = runCommand (temporary.getFolder(), { "--set", "13floor=5.6", "--set", "xo_freqSplit1=255", "in.wav", "out.wav" });
 
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_EQ (result.err, "kestrova-render: warning: Sensitivity (13floor): 5.6 is not one of its values; using 6\n"
                            "kestrova-render: warning: Crossover (xo_freqSplit1): 255 is not one of its values; using 260 Hz\n");
-    const auto direct = renderThroughProcessor (drumExcerpt (2, 4800), 2, sampleRate, 512,
+    const auto direct = renderThroughProcessor (drumExcerpt (2, 4800), 2, testSampleRate, 512,
                                                 { { "13floor", 6.0f }, { "xo_freqSplit1", 260.0f } });
     EXPECT_EQ (largestDifference (readAudioFile (file ("out.wav")).samples, direct), 0.0f);
 }
@@ -267,13 +265,13 @@ TEST_F (RenderCommandOutput, ReadsNonFiniteSamplesAsSilenceAndSaysHowMany)
     input.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
     input.setSample (1, 2500, std::numeric_limits<float>::infinity());
     input.setSample (0, 4000, -std::numeric_limits<float>::infinity());
-    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, testSampleRate));
 
     auto cleaned = drumExcerpt (2, 4800);
     cleaned.setSample (0, 1000, 0.0f);
     cleaned.setSample (1, 2500, 0.0f);
     cleaned.setSample (0, 4000, 0.0f);
-    const auto expected = renderThroughProcessor (cleaned, 2, sampleRate, 512, { { "10b_companddBIn", 12.0f } });
+    const auto expected = renderThroughProcessor (cleaned, 2, testSampleRate, 512, { { "10b_companddBIn", 12.0f } });
     const auto warning = "the input holds 3 samples that are not finite numbers (NaN or infinity); they were read as silence\n";
 
     const struct
@@ -313,8 +311,8 @@ TEST_F (RenderCommandOutput, LimitsOutputBeyondTheFloatRangeToIt)
         if (i % 4800 < 200)
             input.setSample (0, i, i % 2 == 0 ? largest : -largest);
 
-    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, sampleRate));
-    const auto direct = renderThroughProcessor (input, 1, sampleRate, 512, { { "12t_companddBIn", 16.0f }, { "13floor", 1.0f } });
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), input, testSampleRate));
+    const auto direct = renderThroughProcessor (input, 1, testSampleRate, 512, { { "12t_companddBIn", 16.0f }, { "13floor", 1.0f } });
 
     const auto result = runCommand (temporary.getFolder(), { "--set", "Treble Dynamics=16", "--set", "Sensitivity=1", "in.wav", "out.wav" });
 
@@ -338,7 +336,7 @@ TEST_F (RenderCommandOutput, LimitsOutputBeyondTheFloatRangeToIt)
 
 TEST_F (RenderCommandOutput, PlotsWithoutChangingTheRender)
 {
-    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2), sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (2), testSampleRate));
     auto arguments = renderArguments;
     arguments.addArray ({ "in.wav", "plain.wav" });
     ASSERT_EQ (runCommand (temporary.getFolder(), arguments).exitCode, 0);
@@ -359,7 +357,7 @@ TEST_F (RenderCommandOutput, PlotsWithoutChangingTheRender)
 
 TEST_F (RenderCommandOutput, ReplacesAnExistingOutputWholeAndLeavesNoTemporaryFile)
 {
-    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (1, 4800), sampleRate));
+    ASSERT_TRUE (writeAudioFile (file ("in.wav"), drumExcerpt (1, 4800), testSampleRate));
     ASSERT_TRUE (file ("out.wav").replaceWithText ("an older render"));
 
     ASSERT_EQ (runCommand (temporary.getFolder(), { "in.wav", "out.wav" }).exitCode, 0);

@@ -11,6 +11,9 @@
 namespace kestrova::test
 {
 
+// The sample rate of the tests' input files.
+constexpr double testSampleRate = 48000.0;
+
 // Runs `input` through a VexalProcessor driven directly, as a host does: bus layout from the
 // channel counts, parameters through their normalised values, prepareToPlay, then processBlock
 // on consecutive blocks of `blockSize`. Returns the output channels.
