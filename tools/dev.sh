@@ -37,6 +37,10 @@ test_packages=(
     libgtest-dev libbenchmark-dev
     xvfb xauth xclip xdotool openbox
     file lilv-utils jalv jackd2 ardour qtractor lintian desktop-file-utils
+)
+# What only the test command's sanitizer, fuzzer and Debian 13 stages need: not the suite, which
+# is all that a Debian 13 root runs.
+matrix_packages=(
     debootstrap rsync
     clang libclang-rt-dev llvm
 )
@@ -144,7 +148,7 @@ run_tests() {
     # Every package first, the cross stages' too: the arm64 libraries bring this machine's C
     # library and kernel headers to their version, and a change of a system header after a build
     # would make every compile of the next run a miss in ccache.
-    stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}"
+    stage packages install_missing packages "${main_packages[@]}" "${test_packages[@]}" "${matrix_packages[@]}"
     bash "$root/tools/ci/arm64.sh" packages
     bash "$root/tools/ci/windows.sh" packages
 
@@ -227,6 +231,6 @@ case "$job" in
     check) run_check ;;
     suite) run_suite ;;
     build) run_build ;;
-    packages) install_missing packages "${main_packages[@]}" "${test_packages[@]}" ;;
+    packages) install_missing packages "${main_packages[@]}" "${test_packages[@]}" "${matrix_packages[@]}" ;;
     *) echo "usage: $0 main|test|check|suite|build|packages" >&2; exit 2 ;;
 esac
