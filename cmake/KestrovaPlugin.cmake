@@ -22,7 +22,7 @@ juce_add_plugin(Kestrova
     # reads it; nothing on Linux or Windows (saved projects, hosts' plug-in lists) keys on it.
     BUNDLE_ID audio.kestrova.Kestrova
     DESCRIPTION "Three-band transient shaper"
-    VERSION 1.0.6
+    VERSION ${PROJECT_VERSION}
     PLUGIN_MANUFACTURER_CODE vRTQ
     PLUGIN_CODE Hv3k
     FORMATS ${KESTROVA_FORMATS}

@@ -37,7 +37,7 @@ AboutComponent::AboutComponent (VexalProcessor& processorToUse)
     setTitle (headingLabel.getText());
 
     aboutText = juce::StringArray { "KESTROVA V1 BETA",
-                                    "Version:1.0.6",
+                                    "Version:" JucePlugin_VersionString,
                                     "Developed by the Kestrova team",
                                     "(c) 2026 Kestrova Audio. All rights reserved.",
                                     "Build ID: 2837F996" }

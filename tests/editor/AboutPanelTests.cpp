@@ -11,7 +11,7 @@ using kestrova::test::waitUntil;
 namespace
 {
 const juce::String fiveLines = "KESTROVA V1 BETA\n"
-                               "Version:1.0.6\n"
+                               "Version:" KESTROVA_PROJECT_VERSION "\n"
                                "Developed by the Kestrova team\n"
                                "(c) 2026 Kestrova Audio. All rights reserved.\n"
                                "Build ID: 2837F996";

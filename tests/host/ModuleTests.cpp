@@ -109,7 +109,7 @@ const std::array<ExpectedClass, 3> expectedClasses {
 };
 
 const std::string vendor = "Kestrova Audio";
-const std::string version = "1.0.6";
+const std::string version = KESTROVA_PROJECT_VERSION;
 
 class ModuleTest : public testing::Test
 {

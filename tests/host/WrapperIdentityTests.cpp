@@ -35,7 +35,7 @@ TEST (WrapperIdentity, JuceFindsOnePluginInTheBundle)
     EXPECT_EQ (types[0]->name, "Kestrova");
     EXPECT_EQ (types[0]->manufacturerName, "Kestrova Audio");
     EXPECT_EQ (types[0]->category, "Fx|Dynamics");
-    EXPECT_EQ (types[0]->version, "1.0.6");
+    EXPECT_EQ (types[0]->version, KESTROVA_PROJECT_VERSION);
     EXPECT_FALSE (types[0]->isInstrument);
 }
 
