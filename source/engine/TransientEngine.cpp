@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // The rounding of every step below is deliberate: single-precision signals, one-pole updates
@@ -69,9 +70,7 @@ float thresholdForSensitivity (float sensitivity)
 void TransientEngine::setUp (float newSampleRate)
 {
     store (sampleRate, newSampleRate);
-    warmupCount = 1;
     warmupLimit = static_cast<std::uint32_t> (10.0f * newSampleRate);
-    warmupWeight = 1.0f;
 
     for (std::size_t i = 0; i < bands.size(); ++i)
     {
@@ -89,19 +88,56 @@ void TransientEngine::setUp (float newSampleRate)
         band.attackCoeff = halfLifeCoefficient (newSampleRate, band.attackTime);
         band.peakReleaseCoeff = halfLifeCoefficient (newSampleRate, band.peakReleaseTime);
         band.smoothCoeff = halfLifeCoefficient (newSampleRate, band.smoothTime);
+    }
 
+    setCrossovers (setUpLowCrossoverHz, setUpHighCrossoverHz);
+    reset();
+}
+
+void TransientEngine::reset()
+{
+    warmupCount = 1;
+    warmupWeight = 1.0f;
+
+    for (auto& band : bands)
+    {
         band.peak = -1000.0f;
         band.smooth = 0.0f;
         band.gainLog = 0.0f;
     }
-
-    setCrossovers (setUpLowCrossoverHz, setUpHighCrossoverHz);
 
     for (int ch = 0; ch < 2; ++ch)
     {
         lowSplitState[ch] = 0.0f;
         highSplitState[ch] = 0.0f;
     }
+}
+
+TransientEngine::Memories TransientEngine::memories() const
+{
+    Memories result {};
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        result.lowSplit[ch] = lowSplitState[ch];
+        result.highSplit[ch] = highSplitState[ch];
+    }
+
+    for (std::size_t i = 0; i < bands.size(); ++i)
+    {
+        result.peak[i] = bands[i].peak;
+        result.smooth[i] = bands[i].smooth;
+        result.gainLog[i] = bands[i].gainLog;
+    }
+
+    result.warmupCount = warmupCount;
+    result.warmupWeight = warmupWeight;
+    return result;
+}
+
+bool TransientEngine::Memories::operator== (const Memories& other) const
+{
+    static_assert (sizeof (Memories) == 15 * sizeof (float), "compared as bytes: no padding");
+    return std::memcmp (this, &other, sizeof (Memories)) == 0;
 }
 
 void TransientEngine::setAmounts (float lowDb, float midDb, float highDb)

@@ -63,6 +63,26 @@ public:
     // coefficients from provisional values; the owner applies its parameters right after.
     void setUp (float newSampleRate);
 
+    // Clears every memory and restarts start-up averaging, keeping the rate, the coefficients and
+    // the parameters: what follows sounds as after setUp with the same parameters. Runs on the
+    // audio thread, between two calls that process.
+    void reset();
+
+    // What processing carries from one frame to the next. With the same coefficients, equal
+    // memories give the same output for the same input; memories that a run of silence leaves
+    // as they were stay so for every silent frame that follows, whose output is silence.
+    struct Memories
+    {
+        float lowSplit[2], highSplit[2];
+        float peak[3], smooth[3], gainLog[3];
+        std::uint32_t warmupCount;
+        float warmupWeight;
+
+        // Bit for bit, so that a zero's sign counts too.
+        bool operator== (const Memories& other) const;
+    };
+    Memories memories() const;
+
     // The three setters may run on any thread while processSample runs; they touch no memory.
     void setAmounts (float lowDb, float midDb, float highDb);
     void setThreshold (float value);

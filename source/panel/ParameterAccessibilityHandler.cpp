@@ -100,7 +100,7 @@ ParameterAccessibilityHandler::ParameterAccessibilityHandler (ParameterComponent
 
 juce::String ParameterAccessibilityHandler::getTitle() const
 {
-    return control.getParameter().getName (128);
+    return accessibleNameOf (control.getParameter());
 }
 
 juce::String ParameterAccessibilityHandler::getDescription() const

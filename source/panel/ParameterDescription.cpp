@@ -2,6 +2,7 @@
 
 #include "../processor/ParameterLayout.h"
 
+#include <algorithm>
 #include <map>
 
 namespace kestrova
@@ -11,7 +12,7 @@ juce::String describeParameter (const juce::AudioProcessorParameter& parameter)
 {
     namespace ids = parameterIds;
 
-    // The two crossovers share the name "Crossover"; their descriptions tell them apart.
+    // The two crossovers share the name "Crossover"; their descriptions say what each divides.
     static const std::map<juce::String, juce::String> descriptions {
         { ids::bassAmount, "How much the low band's attacks are lifted" },
         { ids::lowCrossover, "Where the low band ends and the mid band begins" },
@@ -26,6 +27,24 @@ juce::String describeParameter (const juce::AudioProcessorParameter& parameter)
             return found->second;
 
     return {};
+}
+
+juce::String accessibleNameOf (const juce::AudioProcessorParameter& parameter)
+{
+    namespace ids = parameterIds;
+    const auto name = parameter.getName (128);
+
+    if (const auto* withId = dynamic_cast<const juce::HostedAudioProcessorParameter*> (&parameter))
+    {
+        const auto id = withId->getParameterID();
+        if (id == ids::lowCrossover || id == ids::highCrossover)
+        {
+            const auto index = std::find_if (ids::all.begin(), ids::all.end(), [&id] (const char* each) { return id == each; }) - ids::all.begin();
+            return name + ", " + parameterBands[static_cast<size_t> (index)];
+        }
+    }
+
+    return name;
 }
 
 } // namespace kestrova

@@ -20,6 +20,12 @@ inline constexpr std::array<const char*, 6> all { bassAmount, lowCrossover, midA
                                                   highCrossover, trebleAmount, sensitivity };
 } // namespace parameterIds
 
+// The band, or the pair of bands, that each parameter belongs to, in layout order; empty for
+// Sensitivity, which serves every band. Hosts that group parameters show it, and the crossovers'
+// accessible names carry it, so that the two parameters named "Crossover" can be told apart.
+inline constexpr std::array<const char*, 6> parameterBands { "Bass", "Bass to Mids", "Mids",
+                                                             "Mids to Treble", "Treble", "" };
+
 // The six float parameters, each snapping to its interval, in the order hosts see them.
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 

@@ -87,9 +87,9 @@ TEST_F (AccessibilityTree, NamesEveryControlWithItsRoleValueAndDescription)
                "  button \"Show Menu\" (Opens the menu with the About entry)\n"
                "  tree \"Parameters\"\n"
                "    slider \"Bass Dynamics\" = \"0 dB\" (How much the low band's attacks are lifted)\n"
-               "    slider \"Crossover\" = \"200 Hz\" (Where the low band ends and the mid band begins)\n"
+               "    slider \"Crossover, Bass to Mids\" = \"200 Hz\" (Where the low band ends and the mid band begins)\n"
                "    slider \"Mids Dynamics\" = \"0 dB\" (How much the mid band's attacks are lifted)\n"
-               "    slider \"Crossover\" = \"3000 Hz\" (Where the mid band ends and the high band begins)\n"
+               "    slider \"Crossover, Mids to Treble\" = \"3000 Hz\" (Where the mid band ends and the high band begins)\n"
                "    slider \"Treble Dynamics\" = \"0 dB\" (How much the high band's attacks are lifted)\n"
                "    slider \"Sensitivity\" = \"5\" (How small an attack can be and still be lifted)\n");
 }
@@ -115,7 +115,7 @@ TEST_F (AccessibilityTree, TheMenuAndTheAboutPanelAreReachableAndNamed)
                "group \"KESTROVA V1 BETA\" (Three-band transient shaper)\n"
                "  group \"About This Application\"\n"
                "    button \"Close\" (Closes the About panel)\n"
-               "    label \"KESTROVA V1 BETA / Version:1.0.6 / Developed by the Kestrova team / "
+               "    label \"KESTROVA V1 BETA / Version:" KESTROVA_PROJECT_VERSION " / Developed by the Kestrova team / "
                "(c) 2026 Kestrova Audio. All rights reserved. / Build ID: 2837F996\"\n");
 
     // Its close action is the button's press.

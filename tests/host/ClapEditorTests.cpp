@@ -128,6 +128,22 @@ TEST_F (ClapEditorTest, OffersAFixedSizeEditorForAnX11WindowOfTheHost)
     EXPECT_EQ (host.callsFromWrongThread, std::vector<std::string> {});
 }
 
+// The host's timer wakes its main loop for the editor only: an instance without an open editor,
+// as most of a project's are, registers none.
+TEST_F (ClapEditorTest, RegistersTheHostsTimerOnlyWhileTheEditorIsOpen)
+{
+    EXPECT_EQ (host.timerCount(), 0u);
+    ASSERT_TRUE (openEditor());
+    host.runMainLoop (200);
+    EXPECT_EQ (host.timerCount(), 1u);
+    gui->destroy (host.get());
+    EXPECT_EQ (host.timerCount(), 0u);
+    ASSERT_TRUE (openEditor());
+    EXPECT_EQ (host.timerCount(), 1u);
+    gui->destroy (host.get());
+    EXPECT_EQ (host.timerCount(), 0u);
+}
+
 // On Linux the editor lives on JUCE's message loop, which only a host's main loop can run: a host
 // that offers no descriptors and timers to serve, as a scanner, learns of the editor but cannot
 // open it.

@@ -14,10 +14,12 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <regex>
+#include <thread>
 
 namespace kestrova
 {
@@ -33,15 +35,18 @@ struct ParameterCase
     const char* name;
     double minimum, maximum, defaultValue, step;
     const char* textOfDefault;
+    // Where hosts list it, and whether its steps are CLAP's whole numbers.
+    const char* module;
+    bool stepped;
 };
 
 const ParameterCase parameterCases[] {
-    { 1, "Bass Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB" },
-    { 2, "Crossover", 30.0, 500.0, 200.0, 10.0, "200 Hz" },
-    { 3, "Mids Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB" },
-    { 4, "Crossover", 1000.0, 5000.0, 3000.0, 50.0, "3000 Hz" },
-    { 5, "Treble Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB" },
-    { 6, "Sensitivity", 0.0, 11.0, 5.0, 1.0, "5" },
+    { 1, "Bass Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB", "Bass", true },
+    { 2, "Crossover", 30.0, 500.0, 200.0, 10.0, "200 Hz", "Bass to Mids", false },
+    { 3, "Mids Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB", "Mids", true },
+    { 4, "Crossover", 1000.0, 5000.0, 3000.0, 50.0, "3000 Hz", "Mids to Treble", false },
+    { 5, "Treble Dynamics", 0.0, 16.0, 0.0, 1.0, "0 dB", "Treble", true },
+    { 6, "Sensitivity", 0.0, 11.0, 5.0, 1.0, "5", "", true },
 };
 
 // The processor's parameter IDs, in the order both formats list the parameters.
@@ -123,7 +128,7 @@ TEST (ClapModuleTest, FactoryDescribesThePlugInAndCreatesOnlyItsExactId)
     EXPECT_STREQ (descriptor->id, pluginId);
     EXPECT_STREQ (descriptor->name, "Kestrova");
     EXPECT_STREQ (descriptor->vendor, "Kestrova Audio");
-    EXPECT_STREQ (descriptor->version, "1.0.6");
+    EXPECT_STREQ (descriptor->version, KESTROVA_PROJECT_VERSION);
 
     std::vector<std::string> features;
     for (auto* const* feature = descriptor->features; *feature != nullptr; ++feature)
@@ -180,8 +185,9 @@ TEST_F (ClapPluginTest, ParametersHaveTheirFrozenIdsRangesDefaultsAndTexts)
         EXPECT_EQ (info.min_value, expected.minimum);
         EXPECT_EQ (info.max_value, expected.maximum);
         EXPECT_EQ (info.default_value, expected.defaultValue);
+        EXPECT_STREQ (info.module, expected.module);
         EXPECT_TRUE (info.flags & CLAP_PARAM_IS_AUTOMATABLE);
-        EXPECT_TRUE (info.flags & CLAP_PARAM_IS_STEPPED);
+        EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, expected.stepped);
         EXPECT_EQ (plugin.value (expected.id), expected.defaultValue);
 
         char text[CLAP_NAME_SIZE];
@@ -232,6 +238,34 @@ TEST_F (ClapPluginTest, FlushedValuesAreLimitedAndNaNAndForeignEventsIgnored)
         events.addParameterValue (0, 99, 5.0);
         plugin.params->flush (plugin.get(), events.get(), nullptr);
         EXPECT_EQ (plugin.value (1), c.expected) << c.sent;
+    }
+}
+
+// A crossover is continuous to the host, which may send any value between its steps: the text the
+// host shows for that value is the step that the plug-in then plays, and reports.
+TEST_F (ClapPluginTest, CrossoverValuesBetweenStepsShowTheStepThatPlays)
+{
+    const struct
+    {
+        clap_id id;
+        double sent, played;
+        const char* text;
+    } cases[] {
+        { 4, 3020.0, 3000.0, "3000 Hz" },
+        { 4, 3030.0, 3050.0, "3050 Hz" },
+        { 2, 143.0, 140.0, "140 Hz" },
+    };
+
+    for (const auto& c : cases)
+    {
+        char text[CLAP_NAME_SIZE];
+        ASSERT_TRUE (plugin.params->value_to_text (plugin.get(), c.id, c.sent, text, sizeof (text)));
+        EXPECT_STREQ (text, c.text) << c.sent;
+
+        ClapEventList events;
+        events.addParameterValue (0, c.id, c.sent);
+        plugin.params->flush (plugin.get(), events.get(), nullptr);
+        EXPECT_EQ (plugin.value (c.id), c.played) << c.sent;
     }
 }
 
@@ -458,10 +492,104 @@ TEST_F (ClapPluginTest, NonFiniteInputAndLongSilenceGiveFiniteOutput)
     {
         std::fill (left.begin(), left.end(), 0.0f);
         std::fill (right.begin(), right.end(), 0.0f);
-        ASSERT_EQ (plugin.process (channels, channels, 2, blockSize, none), CLAP_PROCESS_CONTINUE);
+        const auto status = plugin.process (channels, channels, 2, blockSize, none);
+        ASSERT_TRUE (status == CLAP_PROCESS_CONTINUE || status == CLAP_PROCESS_SLEEP) << status;
         ASSERT_EQ (left, std::vector<float> (blockSize, 0.0f)) << "block " << block;
         ASSERT_EQ (right, std::vector<float> (blockSize, 0.0f)) << "block " << block;
     }
+}
+
+// Once silence leaves the engine as it was, the plug-in lets the host stop calling it; woken by a
+// new attack, it sounds to the bit as an instance that went on processing the silence does. A
+// signal that never falls silent never lets it sleep.
+TEST_F (ClapPluginTest, SleepsInSilenceThatChangesNothingAndWakesAsIfItNeverSlept)
+{
+    ClapPluginHost awake { builtModule(), pluginId };
+    const ClapEventList none;
+    ASSERT_TRUE (plugin.activate (testSampleRate, blockSize));
+    ASSERT_TRUE (awake.activate (testSampleRate, blockSize));
+    constexpr size_t tenSeconds = 10 * 48000;
+    EXPECT_EQ (run (plugin, tenSeconds, blockSize, none), run (awake, tenSeconds, blockSize, none));
+
+    // A silent block through `instance`: its status, and its output's two channels in turn.
+    const auto silentBlock = [&none] (ClapPluginHost& instance, std::vector<float>& output)
+    {
+        std::vector<float> left (blockSize, 0.0f), right (blockSize, 0.0f);
+        float* channels[] { left.data(), right.data() };
+        const auto status = instance.process (channels, channels, 2, blockSize, none);
+        output = left;
+        output.insert (output.end(), right.begin(), right.end());
+        return status;
+    };
+    const std::vector<float> silence (2 * blockSize, 0.0f);
+
+    // The bursts' last echoes die away alike in both, until the plug-in may sleep.
+    constexpr int twoMinutes = 120 * 48000 / static_cast<int> (blockSize);
+    int silentBlocks = 0;
+    for (; silentBlocks < twoMinutes; ++silentBlocks)
+    {
+        std::vector<float> sleeperOutput, awakeOutput;
+        const auto status = silentBlock (plugin, sleeperOutput);
+        silentBlock (awake, awakeOutput);
+        ASSERT_EQ (sleeperOutput, awakeOutput) << "block " << silentBlocks;
+        if (status == CLAP_PROCESS_SLEEP)
+        {
+            EXPECT_EQ (sleeperOutput, silence);
+            break;
+        }
+    }
+    ASSERT_LT (silentBlocks, twoMinutes) << "never slept in two minutes of silence";
+
+    // The sleeper is not called while its input stays silent; the other one goes on for a minute,
+    // all of it silence.
+    plugin.get()->stop_processing (plugin.get());
+    for (int block = 0; block < twoMinutes / 2; ++block)
+    {
+        std::vector<float> output;
+        silentBlock (awake, output);
+        ASSERT_EQ (output, silence) << "block " << block;
+    }
+    ASSERT_TRUE (plugin.get()->start_processing (plugin.get()));
+
+    EXPECT_EQ (run (plugin, 48000, blockSize, none), run (awake, 48000, blockSize, none));
+}
+
+// A host loads presets and undo steps on its main thread while its audio thread goes on: the values
+// of a loaded state are the host's own, and none of them comes back to it as an edit of the
+// user's (which would write automation or mark the project changed).
+TEST_F (ClapPluginTest, StatesLoadedWhileAudioRunsComeBackToTheHostAsNoEdit)
+{
+    const auto defaults = plugin.save();
+    ClapEventList changes;
+    for (const auto& c : parameterCases)
+        changes.addParameterValue (0, c.id, c.maximum);
+    plugin.params->flush (plugin.get(), changes.get(), nullptr);
+    const auto changed = plugin.save();
+    ASSERT_FALSE (defaults.empty());
+    ASSERT_NE (changed, defaults);
+    ASSERT_TRUE (plugin.activate (testSampleRate, blockSize));
+
+    std::atomic<bool> playing { true };
+    std::thread audio ([this, &playing]
+    {
+        std::vector<float> left (blockSize), right (blockSize);
+        float* channels[] { left.data(), right.data() };
+        const ClapEventList none;
+        for (int64_t start = 0; playing.load(); start += blockSize)
+        {
+            fillBursts (left, right, start);
+            plugin.process (channels, channels, 2, blockSize, none);
+        }
+    });
+
+    for (int load = 0; load < 400; ++load)
+        EXPECT_TRUE (plugin.load (load % 2 == 0 ? changed : defaults));
+
+    playing = false;
+    audio.join();
+    plugin.runMainLoop (50);
+    EXPECT_TRUE (plugin.receivedEvents.empty()) << plugin.receivedEvents.size() << " events, the first for parameter "
+                                                << plugin.receivedEvents.front().parameter;
 }
 
 // After deactivating, a reset or reactivating, the plug-in starts from scratch as a new one does.

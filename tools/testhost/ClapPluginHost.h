@@ -132,6 +132,7 @@ public:
     std::vector<ClapParameterEvent> receivedEvents;
     int valueRescans = 0;
     std::map<int, uint32_t> registeredFds;
+    size_t timerCount() const { return timers.size(); }
     std::vector<std::string> callsFromWrongThread;
 
 private:

@@ -7,7 +7,7 @@ namespace kestrova
 
 namespace
 {
-// Often enough for smooth meters and slider drags, rarely enough to cost nothing when idle.
+// Often enough for smooth slider drags and repaints.
 constexpr uint32_t servicePeriodMs = 20;
 } // namespace
 
@@ -30,18 +30,27 @@ ClapEventLoop::ClapEventLoop (const clap_host_t* hostToUse, const clap_host_posi
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
     registerJuceFds();
-
-    if (! hostTimers->register_timer (host, servicePeriodMs, &timerId))
-        timerId = CLAP_INVALID_ID;
 }
 
 ClapEventLoop::~ClapEventLoop()
 {
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
     unregisterFds();
+    serveWithTimer (false);
+}
 
-    if (timerId != CLAP_INVALID_ID)
+void ClapEventLoop::serveWithTimer (bool shouldServe)
+{
+    if (shouldServe && timerId == CLAP_INVALID_ID)
+    {
+        if (! hostTimers->register_timer (host, servicePeriodMs, &timerId))
+            timerId = CLAP_INVALID_ID;
+    }
+    else if (! shouldServe && timerId != CLAP_INVALID_ID)
+    {
         hostTimers->unregister_timer (host, timerId);
+        timerId = CLAP_INVALID_ID;
+    }
 }
 
 void ClapEventLoop::onFd (int fd)

@@ -15,9 +15,10 @@ namespace kestrova
 
 // JUCE's message loop inside a CLAP host's own main loop on Linux. JUCE's file descriptors (its
 // message queue, the X display once the editor opens) are registered with the host's
-// posix-fd-support and served when the host reports them readable, and a timer of the host's
-// serves them all as well, in case the host reports a descriptor late. The host's main thread
-// becomes JUCE's message thread.
+// posix-fd-support and served when the host reports them readable. While an editor is open, a
+// timer of the host's serves them all as well, in case the host reports a descriptor late; with
+// none open, the instance costs the host's main loop nothing until a descriptor wakes it. The
+// host's main thread becomes JUCE's message thread.
 class ClapEventLoop : private juce::LinuxEventLoopInternal::Listener
 {
 public:
@@ -28,6 +29,7 @@ public:
     // [main-thread]
     void onFd (int fd);
     void onTimer (clap_id timer);
+    void serveWithTimer (bool shouldServe);
 
 private:
     ClapEventLoop (const clap_host_t* host, const clap_host_posix_fd_support_t* fds, const clap_host_timer_support_t* timers);

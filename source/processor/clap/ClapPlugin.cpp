@@ -2,10 +2,12 @@
 
 #include "ClapIdentity.h"
 #include "../StateReader.h"
+#include "../VexalProcessor.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -60,22 +62,29 @@ double legalValue (const juce::RangedAudioParameter& parameter, double value)
     return parameter.convertFrom0to1 (parameter.convertTo0to1 (static_cast<float> (value)));
 }
 
-// The audio thread marks itself, and takes no lock for it.
-static_assert (std::atomic<std::thread::id>::is_always_lock_free);
-
-// Marks the calling thread as applying the host's own values while it lives.
+// Marks JUCE's message thread, the host's main thread, as applying the host's own values while it
+// lives. Changes on any other thread never reach the host as edits, and never touch the mark.
 class ApplyingHostValues
 {
 public:
-    explicit ApplyingHostValues (std::atomic<std::thread::id>& threadToMark) : thread (threadToMark)
+    explicit ApplyingHostValues (bool& markToSet)
+        : mark (juce::MessageManager::existsAndIsCurrentThread() ? &markToSet : nullptr)
     {
-        thread.store (std::this_thread::get_id(), std::memory_order_relaxed);
+        if (mark != nullptr)
+            *mark = true;
     }
 
-    ~ApplyingHostValues() { thread.store ({}, std::memory_order_relaxed); }
+    ~ApplyingHostValues()
+    {
+        if (mark != nullptr)
+            *mark = false;
+    }
+
+    ApplyingHostValues (const ApplyingHostValues&) = delete;
+    ApplyingHostValues& operator= (const ApplyingHostValues&) = delete;
 
 private:
-    std::atomic<std::thread::id>& thread;
+    bool* const mark;
 };
 
 // Bytes that hold exactly one tree of this plug-in's state, as the processor writes it: a cut or
@@ -100,7 +109,7 @@ const clap_plugin_descriptor_t ClapPlugin::descriptor {
     "https://kestrova.audio",
     "",
     "",
-    "1.0.6",
+    JucePlugin_VersionString,
     "Three-band transient shaper",
     features,
 };
@@ -158,6 +167,10 @@ bool ClapPlugin::init()
 #endif
 
     processor.reset (createPluginFilter());
+    auto* shaper = dynamic_cast<VexalProcessor*> (processor.get());
+    if (shaper == nullptr)
+        return false;
+    engine = &shaper->engine;
 
     for (size_t i = 0; i < parameters.size(); ++i)
     {
@@ -182,7 +195,6 @@ bool ClapPlugin::activate (double sampleRate, uint32_t maxFrames)
         || maxFrames == 0 || maxFrames > static_cast<uint32_t> (std::numeric_limits<int>::max()))
         return false;
 
-    activeSampleRate = sampleRate;
     activeMaxFrames = maxFrames;
     work.setSize (2, static_cast<int> (maxFrames));
     processor->setRateAndBufferSizeDetails (sampleRate, static_cast<int> (maxFrames));
@@ -203,11 +215,10 @@ void ClapPlugin::deactivate()
 bool ClapPlugin::startProcessing() { return active; }
 void ClapPlugin::stopProcessing() {}
 
-// Preparing again clears every memory of the engine and keeps the parameters.
 void ClapPlugin::reset()
 {
     if (active)
-        processor->prepareToPlay (activeSampleRate, static_cast<int> (activeMaxFrames));
+        engine->reset();
 }
 
 // The block is copied into the layout's channels, processed there in runs between parameter
@@ -232,26 +243,36 @@ clap_process_status ClapPlugin::process (const clap_process_t& process)
     const bool hasInput = process.audio_inputs_count > 0 && process.audio_inputs != nullptr
                        && process.audio_inputs[0].data32 != nullptr && process.audio_inputs[0].channel_count >= inputs;
 
+    bool silentInput = true;
+
     for (uint32_t channel = 0; channel < channels; ++channel)
     {
         auto* destination = work.getWritePointer (static_cast<int> (channel));
         const float* source = hasInput && channel < inputs ? process.audio_inputs[0].data32[channel] : nullptr;
 
         if (source != nullptr)
+        {
             std::copy (source, source + frames, destination);
+            silentInput = silentInput && std::all_of (source, source + frames, [] (float sample) { return sample == 0.0f; });
+        }
         else
+        {
             std::fill (destination, destination + frames, 0.0f);
+        }
     }
 
     uint32_t done = 0;
     const auto* events = process.in_events;
     const auto eventCount = events != nullptr ? events->size (events) : 0u;
-    const ApplyingHostValues applying (hostValuesThread);
+    const ApplyingHostValues applying (applyingHostValues);
+    const auto memoriesBefore = engine->memories();
 
     for (uint32_t i = 0; i < eventCount; ++i)
     {
+        // Only a change of a parameter's value ends a run: other events, and values that a
+        // parameter has already, leave the vector path its whole run.
         const auto* event = events->get (events, i);
-        if (event == nullptr)
+        if (event == nullptr || ! changesAParameter (*event))
             continue;
 
         // An event out of order or beyond the block takes effect as soon as it still can.
@@ -270,6 +291,11 @@ clap_process_status ClapPlugin::process (const clap_process_t& process)
         std::copy (source, source + frames, output.data32[channel]);
     }
 
+    // Silence in that left every memory of the engine as it was: more silence would give silence
+    // and change nothing, so the host may stop calling until its input sounds again.
+    if (silentInput && eventCount == 0 && frames > 0 && engine->memories() == memoriesBefore)
+        return CLAP_PROCESS_SLEEP;
+
     return CLAP_PROCESS_CONTINUE;
 }
 
@@ -282,19 +308,28 @@ void ClapPlugin::processRun (int channels, uint32_t start, uint32_t end)
     processor->processBlock (run, noMidi);
 }
 
-void ClapPlugin::applyEvent (const clap_event_header_t& event)
+// A value event of the host's for one of the parameters that gives it another legal value. A NaN
+// leaves the parameter as it was; anything else is limited to its range and put on its step.
+bool ClapPlugin::changesAParameter (const clap_event_header_t& event) const
 {
     if (event.space_id != CLAP_CORE_EVENT_SPACE_ID || event.type != CLAP_EVENT_PARAM_VALUE
         || event.size < sizeof (clap_event_param_value_t))
+        return false;
+
+    const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
+    const auto* parameter = parameterFor (change.param_id);
+
+    return parameter != nullptr && ! std::isnan (change.value)
+        && legalValue (*parameter, change.value) != parameter->convertFrom0to1 (parameter->getValue());
+}
+
+void ClapPlugin::applyEvent (const clap_event_header_t& event)
+{
+    if (! changesAParameter (event))
         return;
 
     const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
     auto* parameter = parameterFor (change.param_id);
-
-    // A NaN leaves the parameter as it was; anything else is limited to its range.
-    if (parameter == nullptr || std::isnan (change.value))
-        return;
-
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (change.value)));
 }
 
@@ -327,8 +362,7 @@ void ClapPlugin::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*,
 
 void ClapPlugin::queueEdit (uint16_t type, int parameterIndex, double normalisedValue)
 {
-    if (hostValuesThread.load (std::memory_order_relaxed) == std::this_thread::get_id()
-        || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread() || applyingHostValues)
         return;
 
     for (size_t i = 0; i < parameters.size(); ++i)
@@ -397,8 +431,11 @@ bool ClapPlugin::parameterInfo (uint32_t index, clap_param_info_t& info) const
     const auto& range = parameter.getNormalisableRange();
     info = {};
     info.id = clapIdentity::parameters[index].id;
-    info.flags = CLAP_PARAM_IS_AUTOMATABLE | CLAP_PARAM_IS_STEPPED;
+    // CLAP's steps are whole numbers: a parameter with coarser steps is continuous to the host,
+    // and its texts show the step that plays.
+    info.flags = CLAP_PARAM_IS_AUTOMATABLE | (range.interval == 1.0f ? CLAP_PARAM_IS_STEPPED : 0);
     copyText (parameter.getName (CLAP_NAME_SIZE - 1), info.name, sizeof (info.name));
+    copyText (parameterBands[index], info.module, sizeof (info.module));
     info.min_value = range.start;
     info.max_value = range.end;
     info.default_value = parameter.convertFrom0to1 (parameter.getDefaultValue());
@@ -447,7 +484,7 @@ void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_
         return;
 
     {
-        const ApplyingHostValues applying (hostValuesThread);
+        const ApplyingHostValues applying (applyingHostValues);
 
         for (uint32_t i = 0, count = in != nullptr ? in->size (in) : 0u; i < count; ++i)
             if (const auto* event = in->get (in, i))
@@ -504,7 +541,7 @@ bool ClapPlugin::loadState (const clap_istream_t& stream)
         return false;
 
     {
-        const ApplyingHostValues applying (hostValuesThread);
+        const ApplyingHostValues applying (applyingHostValues);
         processor->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
     }
 
@@ -613,6 +650,8 @@ const clap_plugin_audio_ports_config_t ClapPlugin::audioPortsConfigExtension {
 };
 
 const clap_plugin_gui_t ClapPlugin::guiExtension {
+    // A host's plug-in scanner runs without a main loop and asks whether there is an editor at all
+    // (Qtractor's shows an editor button from its answer): the answer does not depend on the loop.
     [] (const clap_plugin_t*, const char* api, bool isFloating) { return ClapEditor::isApiSupported (api, isFloating); },
     [] (const clap_plugin_t*, const char** api, bool* isFloating)
     {
@@ -623,16 +662,8 @@ const clap_plugin_gui_t ClapPlugin::guiExtension {
         *isFloating = false;
         return true;
     },
-    [] (const clap_plugin_t* p, const char* api, bool isFloating)
-    {
-#if JUCE_LINUX
-        // On Linux the editor needs JUCE's message loop, which only the host's main loop can run.
-        if (from (p).eventLoop == nullptr)
-            return false;
-#endif
-        return from (p).editor->create (api, isFloating);
-    },
-    [] (const clap_plugin_t* p) { from (p).editor->destroy(); },
+    [] (const clap_plugin_t* p, const char* api, bool isFloating) { return from (p).openEditor (api, isFloating); },
+    [] (const clap_plugin_t* p) { from (p).closeEditor(); },
     [] (const clap_plugin_t* p, double scale) { return from (p).editor->setScale (scale); },
     [] (const clap_plugin_t* p, uint32_t* width, uint32_t* height)
     {
@@ -681,6 +712,40 @@ namespace
 const clap_plugin_latency_t latencyExtension { [] (const clap_plugin_t*) { return 0u; } };
 const clap_plugin_tail_t tailExtension { [] (const clap_plugin_t*) { return 0u; } };
 } // namespace
+
+// On Linux the editor needs JUCE's message loop, which only the host's main loop can run, through
+// the descriptors and timers that the host serves.
+bool ClapPlugin::editorCanOpen() const
+{
+#if JUCE_LINUX
+    if (eventLoop == nullptr)
+        return false;
+#endif
+    return editor != nullptr;
+}
+
+bool ClapPlugin::openEditor (const char* api, bool isFloating)
+{
+    if (! editorCanOpen() || ! editor->create (api, isFloating))
+        return false;
+
+#if JUCE_LINUX
+    eventLoop->serveWithTimer (true);
+#endif
+    return true;
+}
+
+void ClapPlugin::closeEditor()
+{
+    if (editor == nullptr)
+        return;
+
+    editor->destroy();
+#if JUCE_LINUX
+    if (eventLoop != nullptr)
+        eventLoop->serveWithTimer (false);
+#endif
+}
 
 const void* ClapPlugin::getExtension (const char* id) const
 {

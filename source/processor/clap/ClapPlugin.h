@@ -9,12 +9,12 @@
 #include <clap/ext/state.h>
 #include <clap/plugin.h>
 
+#include "../../engine/TransientEngine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 #include <memory>
-#include <thread>
 
 namespace kestrova
 {
@@ -43,9 +43,13 @@ private:
     void reset();
     clap_process_status process (const clap_process_t& process);
     const void* getExtension (const char* id) const;
+    bool editorCanOpen() const;
+    bool openEditor (const char* api, bool isFloating);
+    void closeEditor();
 
     // The parameter a CLAP ID names, or nullptr.
     juce::RangedAudioParameter* parameterFor (clap_id id) const;
+    bool changesAParameter (const clap_event_header_t& event) const;
     void applyEvent (const clap_event_header_t& event);
     void processRun (int channels, uint32_t start, uint32_t end);
     void sendEdits (const clap_output_events_t* events);
@@ -87,6 +91,8 @@ private:
     clap_plugin_t plugin;
 
     std::unique_ptr<juce::AudioProcessor> processor;
+    // The processor's engine: reset and watched for rest on the audio thread.
+    TransientEngine* engine = nullptr;
     std::array<juce::RangedAudioParameter*, 6> parameters {};
     juce::MidiBuffer noMidi;
 #if JUCE_LINUX
@@ -96,7 +102,6 @@ private:
 
     // Set on the main thread by activate and deactivate, while the host does not process.
     bool active = false;
-    double activeSampleRate = 0.0;
     uint32_t activeMaxFrames = 0;
     // The block being processed, in the layout's channels; allocated by activate.
     juce::AudioBuffer<float> work;
@@ -112,9 +117,10 @@ private:
     juce::AbstractFifo editFifo { 256 };
     std::array<Edit, 256> edits {};
 
-    // The thread that is applying values from the host (events, a flush or a loaded state), whose
-    // parameter changes the host knows of already; none at other times.
-    std::atomic<std::thread::id> hostValuesThread {};
+    // Set while the main thread applies values from the host (a flush while inactive, a loaded
+    // state), whose changes the host knows of already; read and written on the main thread only.
+    // The audio thread's changes (events, a flush while active) never reach the host as edits.
+    bool applyingHostValues = false;
 };
 
 } // namespace kestrova
