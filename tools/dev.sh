@@ -154,24 +154,23 @@ run_tests() {
 
     # Debian 13 runs beside this machine's stages. Its root, packages and build come first, at the
     # lowest priority, so that they take only what the stages here leave idle. Its suite follows
-    # once the suite here has run, so that no two Ardour programs run at once (Ardour 8 aborts now
-    # and then beside another), at normal priority, since its GUI tests have time limits. Its
+    # once the stages here have ended, at normal priority, since its GUI tests have time limits:
+    # Ardour 8's export aborts beside another Ardour program and on a machine busy with builds. Its
     # compiles are counted in the root's own ccache.
-    local suite_done="$logs/.suite-done"
-    rm -f "$suite_done"
+    local stages_done="$logs/.stages-done"
+    rm -f "$stages_done"
     (
         stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
         trap stage_exit EXIT
         stage "Debian 13: root, packages, build" nice -n 19 bash "$root/tools/ci/trixie.sh" build \
             > "$logs/trixie-build.log" 2>&1
-        while [ ! -e "$suite_done" ]; do sleep 1; done
+        while [ ! -e "$stages_done" ]; do sleep 1; done
         stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite > "$logs/trixie-suite.log" 2>&1
     ) &
     debian13=$!
 
     stage build run_build
     stage suite run_ctest "$build"
-    touch "$suite_done"
 
     # The engine's cross-thread fields under ThreadSanitizer.
     local tsan="$root/build-tsan"
@@ -212,6 +211,7 @@ run_tests() {
     # Cross-built for Windows (Debian 12 only): its tests under Wine, its renders against ours, the
     # installer.
     bash "$root/tools/ci/windows.sh"
+    touch "$stages_done"
 
     # The suite again on Debian 13, with JUCE 8 and Ardour 8.
     echo "Waiting for Debian 13 (logs: $logs/trixie-build.log, $logs/trixie-suite.log)"
