@@ -3,8 +3,8 @@
 # translation unit: a generated source that includes them by paths relative to itself, so that it
 # reads the same in every clone and build folder and ccache finds it again (tools/ci/ccache.sh).
 # Their warnings are those of every source of ours. JUCE's module sources, generated sources and
-# sources with settings of their own stay separate. (A precompiled header instead saves less than it costs here: GCC writes some 280 MB
-# for JUCE's headers, per target.)
+# sources with settings of their own stay separate. (A precompiled header instead saves less than it
+# costs here: GCC writes some 280 MB for JUCE's headers, per target.)
 # Include this file after every target is defined, and after KestrovaWarnings.cmake.
 
 # kestrova_compile_together(TARGET...): each target that exists.

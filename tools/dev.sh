@@ -152,20 +152,14 @@ run_tests() {
     bash "$root/tools/ci/arm64.sh" packages
     bash "$root/tools/ci/windows.sh" packages
 
-    # Debian 13 runs beside this machine's stages. Its root, packages and build come first, at the
-    # lowest priority, so that they take only what the stages here leave idle. Its suite follows
-    # once the stages here have ended, at normal priority, since its GUI tests have time limits:
-    # Ardour 8's export aborts beside another Ardour program and on a machine busy with builds. Its
-    # compiles are counted in the root's own ccache.
-    local stages_done="$logs/.stages-done"
-    rm -f "$stages_done"
+    # Debian 13's root, packages and build run beside this machine's stages, at the lowest
+    # priority, so that they take only what the stages here leave idle. Its compiles are counted in
+    # the root's own ccache.
     (
         stage_ccache=("${sudo[@]}" chroot /var/cache/kestrova/trixie /usr/bin/env HOME=/root ccache)
         trap stage_exit EXIT
         stage "Debian 13: root, packages, build" nice -n 19 bash "$root/tools/ci/trixie.sh" build \
             > "$logs/trixie-build.log" 2>&1
-        while [ ! -e "$stages_done" ]; do sleep 1; done
-        stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite > "$logs/trixie-suite.log" 2>&1
     ) &
     debian13=$!
 
@@ -211,18 +205,19 @@ run_tests() {
     # Cross-built for Windows (Debian 12 only): its tests under Wine, its renders against ours, the
     # installer.
     bash "$root/tools/ci/windows.sh"
-    touch "$stages_done"
 
-    # The suite again on Debian 13, with JUCE 8 and Ardour 8.
-    echo "Waiting for Debian 13 (logs: $logs/trixie-build.log, $logs/trixie-suite.log)"
+    # The suite again on Debian 13, with JUCE 8 and Ardour 8, once the stages here have ended, at
+    # normal priority, since its GUI tests have time limits: Ardour 8's export aborts beside
+    # another Ardour program and on a machine busy with builds.
+    echo "Waiting for Debian 13's build (log: $logs/trixie-build.log)"
     local status=0
     wait "$debian13" || status=$?
     debian13=""
     if ((status != 0)); then
-        cat "$logs/trixie-build.log" "$logs/trixie-suite.log" >&2 2> /dev/null || true
+        cat "$logs/trixie-build.log" >&2
         return 1
     fi
-    tail -n 4 "$logs/trixie-suite.log"
+    stage "Debian 13: suite" bash "$root/tools/ci/trixie.sh" suite
 }
 
 case "$job" in

@@ -265,21 +265,25 @@ clap_process_status ClapPlugin::process (const clap_process_t& process)
     const auto* events = process.in_events;
     const auto eventCount = events != nullptr ? events->size (events) : 0u;
     const ApplyingHostValues applying (applyingHostValues);
-    const auto memoriesBefore = engine->memories();
+    // Only a silent block without events can let the host sleep the plug-in.
+    const bool mayRest = silentInput && eventCount == 0 && frames > 0;
+    const auto memoriesBefore = mayRest ? engine->memories() : TransientEngine::Memories {};
 
     for (uint32_t i = 0; i < eventCount; ++i)
     {
         // Only a change of a parameter's value ends a run: other events, and values that a
         // parameter has already, leave the vector path its whole run.
         const auto* event = events->get (events, i);
-        if (event == nullptr || ! changesAParameter (*event))
+        float normalisedValue = 0.0f;
+        auto* parameter = event != nullptr ? changedParameter (*event, normalisedValue) : nullptr;
+        if (parameter == nullptr)
             continue;
 
         // An event out of order or beyond the block takes effect as soon as it still can.
         const auto frame = juce::jlimit (done, frames, event->time);
         processRun (static_cast<int> (channels), done, frame);
         done = frame;
-        applyEvent (*event);
+        parameter->setValueNotifyingHost (normalisedValue);
     }
 
     processRun (static_cast<int> (channels), done, frames);
@@ -293,7 +297,7 @@ clap_process_status ClapPlugin::process (const clap_process_t& process)
 
     // Silence in that left every memory of the engine as it was: more silence would give silence
     // and change nothing, so the host may stop calling until its input sounds again.
-    if (silentInput && eventCount == 0 && frames > 0 && engine->memories() == memoriesBefore)
+    if (mayRest && engine->memories() == memoriesBefore)
         return CLAP_PROCESS_SLEEP;
 
     return CLAP_PROCESS_CONTINUE;
@@ -308,29 +312,31 @@ void ClapPlugin::processRun (int channels, uint32_t start, uint32_t end)
     processor->processBlock (run, noMidi);
 }
 
-// A value event of the host's for one of the parameters that gives it another legal value. A NaN
-// leaves the parameter as it was; anything else is limited to its range and put on its step.
-bool ClapPlugin::changesAParameter (const clap_event_header_t& event) const
+// The parameter to which a value event of the host's gives another legal value, with that value
+// normalised; nullptr for any other event. A NaN leaves the parameter as it was; anything else is
+// limited to its range and put on its step.
+juce::RangedAudioParameter* ClapPlugin::changedParameter (const clap_event_header_t& event, float& normalisedValue) const
 {
     if (event.space_id != CLAP_CORE_EVENT_SPACE_ID || event.type != CLAP_EVENT_PARAM_VALUE
         || event.size < sizeof (clap_event_param_value_t))
-        return false;
+        return nullptr;
 
     const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
-    const auto* parameter = parameterFor (change.param_id);
+    auto* parameter = parameterFor (change.param_id);
 
-    return parameter != nullptr && ! std::isnan (change.value)
-        && legalValue (*parameter, change.value) != parameter->convertFrom0to1 (parameter->getValue());
+    if (parameter == nullptr || std::isnan (change.value)
+        || legalValue (*parameter, change.value) == parameter->convertFrom0to1 (parameter->getValue()))
+        return nullptr;
+
+    normalisedValue = parameter->convertTo0to1 (static_cast<float> (change.value));
+    return parameter;
 }
 
 void ClapPlugin::applyEvent (const clap_event_header_t& event)
 {
-    if (! changesAParameter (event))
-        return;
-
-    const auto& change = reinterpret_cast<const clap_event_param_value_t&> (event);
-    auto* parameter = parameterFor (change.param_id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (change.value)));
+    float normalisedValue = 0.0f;
+    if (auto* parameter = changedParameter (event, normalisedValue))
+        parameter->setValueNotifyingHost (normalisedValue);
 }
 
 juce::RangedAudioParameter* ClapPlugin::parameterFor (clap_id id) const

@@ -49,7 +49,7 @@ private:
 
     // The parameter a CLAP ID names, or nullptr.
     juce::RangedAudioParameter* parameterFor (clap_id id) const;
-    bool changesAParameter (const clap_event_header_t& event) const;
+    juce::RangedAudioParameter* changedParameter (const clap_event_header_t& event, float& normalisedValue) const;
     void applyEvent (const clap_event_header_t& event);
     void processRun (int channels, uint32_t start, uint32_t end);
     void sendEdits (const clap_output_events_t* events);
